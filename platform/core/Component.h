@@ -83,6 +83,11 @@ class TComponent : public TPersistent {
   // The components that a description stores as this component's children, in stored order.
   // The base stores none.
   virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root);
+  // The component that a description stores this one under (a control's parent). The reader
+  // calls SetParentComponent on each child it creates, before reading the child's properties.
+  // The base has none and ignores it.
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual void SetParentComponent(TComponent*) {}
 
   // Design position of a component without a window of its own, stored as Left and Top.
   int32_t DesignLeft() const { return FDesignLeft; }
