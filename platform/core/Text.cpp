@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <locale>
 
 namespace cp {
 
@@ -37,5 +41,65 @@ std::string IntToStr(int64_t V) {
   auto [End, Ec] = std::to_chars(Buf, Buf + sizeof Buf, V);
   return std::string(Buf, End);
 }
+
+std::string FloatToStr(double V, char DecimalSeparator) {
+  if (std::isnan(V)) return "NAN";
+  if (std::isinf(V)) return V < 0 ? "-INF" : "INF";
+  if (V == 0) return "0";
+
+  constexpr int Precision = 15;
+  // d.dddddddddddddde[+-]x, rounded once to the precision.
+  char Buf[40];
+  std::snprintf(Buf, sizeof Buf, "%.*e", Precision - 1, V);
+  std::string_view Text(Buf);
+  bool Negative = Text.front() == '-';
+  if (Negative) Text.remove_prefix(1);
+  size_t EPos = Text.find('e');
+  std::string Digits;
+  for (char C : Text.substr(0, EPos))
+    if (C != '.') Digits += C;
+  int Exponent = std::atoi(std::string(Text.substr(EPos + 1)).c_str());
+  while (Digits.size() > 1 && Digits.back() == '0') Digits.pop_back();
+
+  std::string R = Negative ? "-" : "";
+  if (Exponent + 1 <= Precision && Exponent >= -5) {
+    if (Exponent >= 0) {
+      size_t IntDigits = static_cast<size_t>(Exponent) + 1;
+      if (Digits.size() <= IntDigits) {
+        R += Digits + std::string(IntDigits - Digits.size(), '0');
+      } else {
+        R += Digits.substr(0, IntDigits);
+        R += DecimalSeparator;
+        R += Digits.substr(IntDigits);
+      }
+    } else {
+      R += '0';
+      R += DecimalSeparator;
+      R += std::string(static_cast<size_t>(-Exponent - 1), '0') + Digits;
+    }
+    return R;
+  }
+  R += Digits[0];
+  if (Digits.size() > 1) {
+    R += DecimalSeparator;
+    R += Digits.substr(1);
+  }
+  R += 'E';
+  R += IntToStr(Exponent);
+  return R;
+}
+
+char DefaultDecimalSeparator() {
+  static const char Separator = [] {
+    try {
+      return std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
+    } catch (const std::exception&) {
+      return '.';  // the environment names no usable locale
+    }
+  }();
+  return Separator;
+}
+
+std::string FloatToStr(double V) { return FloatToStr(V, DefaultDecimalSeparator()); }
 
 }  // namespace cp

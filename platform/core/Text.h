@@ -20,4 +20,14 @@ std::string UpperCase(std::string_view S);
 // Decimal text of V: a minus sign for negative values, no leading zeros, no grouping.
 std::string IntToStr(int64_t V);
 
+// The default float-to-text conversion: general format with up to 15 significant digits and no
+// trailing zeros; fixed notation while the value has at most 15 digits before the point and is
+// at least 0.00001 in magnitude, otherwise scientific with an "E", a sign only when negative and
+// no leading zeros in the exponent (1E20, 1.5E-6). Not-a-number and infinities give "NAN",
+// "INF" and "-INF".
+std::string FloatToStr(double V, char DecimalSeparator);
+// As above with the user's decimal separator (from the environment's locale).
+std::string FloatToStr(double V);
+char DefaultDecimalSeparator();
+
 }  // namespace cp

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace cp {
@@ -28,6 +29,40 @@ TEST(TextTest, CompareTextFoldsAsciiLettersOnly) {
   EXPECT_GT(CompareText("_", "a"), 0);
   EXPECT_TRUE(SameText("x.Y", "X.y"));
   EXPECT_FALSE(SameText("\xe4", "\xc4"));
+}
+
+TEST(TextTest, FloatToStrUsesGeneralFormatWithFifteenDigits) {
+  struct TCase {
+    double Value;
+    const char* Expected;
+  };
+  const TCase Cases[] = {
+      {0.0, "0"},
+      {0.5, "0.5"},
+      {-2.5, "-2.5"},
+      {100, "100"},
+      {static_cast<double>(0.1f), "0.100000001490116"},  // a single widened exactly
+      {0.1, "0.1"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {0.00001, "0.00001"},
+      {0.000012345, "0.000012345"},
+      {0.0000099999, "9.9999E-6"},
+      {1.5e-6, "1.5E-6"},
+      {1e20, "1E20"},
+      {123456789012345.0, "123456789012345"},
+      {1234567890123456.0, "1.23456789012346E15"},
+      {1e15, "1E15"},
+      {999999999999999.0, "999999999999999"},
+      {9999999999999999.0, "1E16"},  // rounding to 15 digits carries into a new digit
+      {-1e-300, "-1E-300"},
+      {std::nan(""), "NAN"},
+      {HUGE_VAL, "INF"},
+      {-HUGE_VAL, "-INF"},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(FloatToStr(C.Value, '.'), C.Expected) << C.Value;
+  EXPECT_EQ(FloatToStr(0.5, ','), "0,5");
+  EXPECT_EQ(FloatToStr(1.5e-6, ','), "1,5E-6");
 }
 
 }  // namespace
