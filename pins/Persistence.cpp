@@ -1,0 +1,163 @@
+// Links by path name: connecting by name, pending names and their retries, and the path names
+// that stored links use.
+#include "pins/Naming.h"
+#include "pins/Registries.h"
+#include "pins/SinkPin.h"
+#include "pins/SourcePin.h"
+
+namespace plexa {
+
+namespace {
+
+// The candidates for Pin under Root: prefixed with Root's name when Root is another root than
+// the pin's own.
+void CollectCandidates(cp::TStrings& List, TPXPin* Pin, cp::TComponent* Root, bool UseIndexNames) {
+  if (Root && Root != RootOwner(Pin->OwnerComponent))
+    CollectPinsFrom(List, Root, Pin, ".", true, Root->Name(), UseIndexNames);
+  else
+    CollectPinsInRoot(List, Pin, ".", true, UseIndexNames);
+}
+
+}  // namespace
+
+// Source pin.
+
+bool TPXSourcePin::HasSinkPinsToStore() {
+  return IsConnected() || PendingSinkNames != nullptr;
+}
+
+std::string TPXSourcePin::SinkPathName(int32_t Index, bool UseIndexNames) {
+  const bool Qualify =
+      SinkCount() > 0 && RootOwner(SinkAt(Index)->OwnerComponent) != RootOwner(OwnerComponent);
+  return PinPathName(SinkAt(Index), ".", Qualify, UseIndexNames);
+}
+
+bool TPXSourcePin::ConnectByName(cp::TComponent* Root, const std::string& Name, bool AddPending,
+                                 bool UseIndexNames) {
+  if (Name.empty()) {
+    if (!UseIndexNames) Disconnect();
+    return true;
+  }
+  TPinDestroyWatch Watch(DestroyWatch);
+  bool Matched = false;
+  cp::TStringList Candidates;
+  try {
+    CollectCandidates(Candidates, this, Root, UseIndexNames);
+    for (int32_t I = 0; I < Candidates.Count(); ++I)
+      if (Candidates.Strings(I) == Name) {
+        Connect(static_cast<TPXPin*>(Candidates.Objects(I)));
+        Matched = true;
+        break;
+      }
+  } catch (...) {
+    if (Watch.Alive() && AddPending) AddPendingSinkName(Name);
+    throw;
+  }
+  if (Watch.Alive() && !Matched && AddPending) AddPendingSinkName(Name);
+  return Matched;
+}
+
+void TPXSourcePin::AddPendingSinkName(const std::string& Name) {
+  if (!PendingSinkNames) {
+    PendingSinkNames = std::make_unique<cp::TStringList>();
+    PendingSinkNames->SetSorted(true);  // letter case ignored, duplicates ignored
+  }
+  PendingSinkNames->Add(Name);
+  AddToRegistry(PendingSources, this);
+}
+
+bool TPXSourcePin::ResolvePendingSinks(cp::TComponent* Root) {
+  if (!PendingSinkNames) return true;
+  TPinDestroyWatch Watch(DestroyWatch);
+  int32_t I = 0;
+  while (PendingSinkNames && I < PendingSinkNames->Count()) {
+    const std::string Name = PendingSinkNames->Strings(I);
+    const bool Linked = ConnectByName(Root, Name, false, true);
+    if (!Watch.Alive()) return true;
+    if (!PendingSinkNames) break;  // a handler disconnected this source: nothing is pending
+    if (!Linked) {
+      ++I;
+      continue;
+    }
+    // A handler may have added names meanwhile: delete this one where it is now.
+    const int32_t At = PendingSinkNames->IndexOf(Name);
+    if (At >= 0) {
+      PendingSinkNames->Delete(At);
+      I = At;
+    }
+  }
+  if (PendingSinkNames && !PendingSinkNames->Empty()) return false;
+  PendingSinkNames.reset();
+  return true;
+}
+
+void TPXSourcePin::ConnectNames(cp::TComponent* Root, const cp::TStrings& Names) {
+  TPinDestroyWatch Watch(DestroyWatch);
+  for (int32_t I = 0; I < Names.Count(); ++I) {
+    ConnectByName(Root, Names.Strings(I), true, true);
+    if (!Watch.Alive()) return;
+  }
+}
+
+// Sink pin.
+
+bool TPXSinkPin::HasSourcePinToStore() {
+  return GetSourcePin() != nullptr || !PendingSourceName.empty();
+}
+
+std::string TPXSinkPin::SourcePathName(bool UseIndexNames) {
+  TPXSourcePin* Source = GetSourcePin();
+  const bool Qualify = Source && RootOwner(Source->OwnerComponent) != RootOwner(OwnerComponent);
+  return PinPathName(Source, ".", Qualify, UseIndexNames);
+}
+
+bool TPXSinkPin::ConnectByName(cp::TComponent* Root, const std::string& Name, bool AddPending,
+                               bool UseIndexNames) {
+  TPinDestroyWatch Watch(DestroyWatch);
+  PendingSourceName = Name;
+  if (Name == "nil") {
+    PendingSourceName.clear();
+    return true;
+  }
+  if (Name.empty()) {
+    Connect(nullptr);
+    if (Watch.Alive()) PendingSourceName.clear();
+    return true;
+  }
+  if (TryResolveSource(Root, UseIndexNames)) return true;
+  if (!Watch.Alive()) return false;
+  if (AddPending)
+    AddToPendingSinks();
+  else
+    PendingSourceName.clear();
+  return false;
+}
+
+bool TPXSinkPin::TryResolveSource(cp::TComponent* Root, bool UseIndexNames) {
+  if (ResolvingSource) return false;
+  if (PendingSourceName.empty()) return true;
+  ResolvingSource = true;
+  TPinDestroyWatch Watch(DestroyWatch);
+  try {
+    cp::TStringList Candidates;
+    CollectCandidates(Candidates, this, Root, UseIndexNames);
+    for (int32_t I = 0; I < Candidates.Count(); ++I)
+      if (Candidates.Strings(I) == PendingSourceName) {
+        Connect(static_cast<TPXPin*>(Candidates.Objects(I)));
+        if (Watch.Alive()) PendingSourceName.clear();
+        break;
+      }
+  } catch (...) {
+    // Dropped: the sink stays pending when the link was not made.
+  }
+  // A handler that destroyed this sink leaves nothing pending for it.
+  if (!Watch.Alive()) return true;
+  ResolvingSource = false;
+  return PendingSourceName.empty();
+}
+
+void TPXSinkPin::AddToPendingSinks() {
+  AddToRegistry(PendingSinks, this);
+}
+
+}  // namespace plexa

@@ -1,0 +1,114 @@
+#include "pins/PinList.h"
+
+#include <vector>
+
+#include "pins/Registries.h"
+#include "pins/SinkPin.h"
+#include "pins/SourcePin.h"
+#include "platform/core/Text.h"
+
+namespace plexa {
+
+const cp::TClassInfo& TPXPinList::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TPXPinList>("TPXPinList")
+                                         .Int("Count", &TPXPinList::Count, &TPXPinList::SetCount)
+                                         .Build();
+  return Info;
+}
+
+TPXPinList::TPXPinList(bool AOwnsPins) : OwnsPins(AOwnsPins) {}
+
+TPXPinList::~TPXPinList() {
+  try {
+    ResolvePendingLinks(nullptr);
+  } catch (...) {
+    // A destructor cannot pass the error on.
+  }
+  if (RegistriesCreated) RemoveFromRegistry(*PendingPinLists, this);
+  Clear();
+  PendingSourceNames.reset();
+  PendingSinkNameLists.reset();
+  if (FDestroyWatch) *FDestroyWatch = 0;
+}
+
+void TPXPinList::SetCount(int32_t) {}
+
+bool TPXPinList::HasConnectedPins() {
+  for (int32_t I = 0; I < Count(); ++I)
+    if (PinAt(I)->IsConnected()) return true;
+  return false;
+}
+
+int32_t TPXPinList::AddPin(TPXPin* Pin, const std::string& Name) {
+  return Items.AddObject(Name, Pin);
+}
+
+TPXPin* TPXPinList::PinAt(int32_t Index) const {
+  return static_cast<TPXPin*>(Items.Objects(Index));
+}
+
+std::string TPXPinList::PinName(int32_t Index) const {
+  const std::string& Name = Items.Strings(Index);
+  if (!Name.empty()) return Name;
+  return "Pin [" + cp::IntToStr(Index) + "]";
+}
+
+void TPXPinList::Clear() {
+  if (OwnsPins) {
+    // The pins leave the list before they are freed: freeing one runs resolution passes, which
+    // must not meet the others half destroyed.
+    std::vector<TPXPin*> Pins;
+    for (int32_t I = 0; I < Count(); ++I) Pins.push_back(PinAt(I));
+    Items.Clear();
+    for (TPXPin* P : Pins) cp::Free(P);
+  }
+  Items.Clear();
+  Marker = -1;
+}
+
+bool TPXPinList::ResolvePending() {
+  // A pin's handler may destroy this list; then nothing here is touched again.
+  TPinDestroyWatch Watch(FDestroyWatch);
+  if (PendingSourceNames) {
+    const int32_t N = PendingSourceNames->Count();
+    int32_t Remaining = N;
+    for (int32_t I = 0; I < N && PendingSourceNames && I < PendingSourceNames->Count(); ++I) {
+      if (PendingSourceNames->Strings(I).empty()) {
+        --Remaining;
+      } else if (I < Count()) {
+        if (auto* Sink = dynamic_cast<TPXSinkPin*>(PinAt(I))) {
+          const std::string Name = PendingSourceNames->Strings(I);
+          Sink->ConnectByName(nullptr, Name, true, true);
+          if (!Watch.Alive()) return true;
+          if (PendingSourceNames && I < PendingSourceNames->Count())
+            PendingSourceNames->SetString(I, {});
+          --Remaining;
+        }
+      }
+    }
+    if (Remaining == 0) PendingSourceNames.reset();
+  }
+  if (PendingSinkNameLists) {
+    const int32_t N = PendingSinkNameLists->Count();
+    int32_t Remaining = N;
+    for (int32_t I = 0; I < N && PendingSinkNameLists && I < PendingSinkNameLists->Count(); ++I) {
+      cp::TStringList& Names = *(*PendingSinkNameLists)[I];
+      if (Names.Empty()) {
+        --Remaining;
+      } else if (I < Count()) {
+        if (auto* Source = dynamic_cast<TPXSourcePin*>(PinAt(I))) {
+          const cp::TStringList Copy = Names;
+          Source->ConnectNames(nullptr, Copy);
+          if (!Watch.Alive()) return true;
+          if (PendingSinkNameLists && I < PendingSinkNameLists->Count())
+            (*PendingSinkNameLists)[I]->Clear();
+          --Remaining;
+        }
+      }
+    }
+    if (Remaining == 0) PendingSinkNameLists.reset();
+  }
+  return !PendingSourceNames && !PendingSinkNameLists;
+}
+
+}  // namespace plexa

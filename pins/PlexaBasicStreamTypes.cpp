@@ -1,0 +1,7 @@
+#include "pins/PlexaBasicStreamTypes.h"
+
+namespace plexa {
+
+const cp::TUnit PlexaBasicStreamTypesUnit{"PlexaBasicStreamTypes", nullptr, nullptr};
+
+}  // namespace plexa
