@@ -23,13 +23,18 @@ void CollectCandidates(cp::TStrings& List, TPXPin* Pin, cp::TComponent* Root, bo
 // Source pin.
 
 bool TPXSourcePin::HasSinkPinsToStore() {
-  return IsConnected() || PendingSinkNames != nullptr;
+  TPinDestroyWatch Watch(DestroyWatch);
+  if (IsConnected()) return true;
+  return Watch.Alive() && PendingSinkNames != nullptr;
 }
 
 std::string TPXSourcePin::SinkPathName(int32_t Index, bool UseIndexNames) {
-  const bool Qualify =
-      SinkCount() > 0 && RootOwner(SinkAt(Index)->OwnerComponent) != RootOwner(OwnerComponent);
-  return PinPathName(SinkAt(Index), ".", Qualify, UseIndexNames);
+  TPinDestroyWatch Watch(DestroyWatch);
+  const bool Any = SinkCount() > 0;
+  TPXSinkPin* Sink = Watch.Alive() ? SinkAt(Index) : nullptr;
+  if (!Sink || !Watch.Alive()) return PinPathName(nullptr, ".", false, UseIndexNames);
+  const bool Qualify = Any && RootOwner(Sink->OwnerComponent) != RootOwner(OwnerComponent);
+  return PinPathName(Sink, ".", Qualify, UseIndexNames);
 }
 
 bool TPXSourcePin::ConnectByName(cp::TComponent* Root, const std::string& Name, bool AddPending,
@@ -102,12 +107,16 @@ void TPXSourcePin::ConnectNames(cp::TComponent* Root, const cp::TStrings& Names)
 // Sink pin.
 
 bool TPXSinkPin::HasSourcePinToStore() {
-  return GetSourcePin() != nullptr || !PendingSourceName.empty();
+  TPinDestroyWatch Watch(DestroyWatch);
+  if (GetSourcePin()) return true;
+  return Watch.Alive() && !PendingSourceName.empty();
 }
 
 std::string TPXSinkPin::SourcePathName(bool UseIndexNames) {
+  TPinDestroyWatch Watch(DestroyWatch);
   TPXSourcePin* Source = GetSourcePin();
-  const bool Qualify = Source && RootOwner(Source->OwnerComponent) != RootOwner(OwnerComponent);
+  if (!Source || !Watch.Alive()) return PinPathName(nullptr, ".", false, UseIndexNames);
+  const bool Qualify = RootOwner(Source->OwnerComponent) != RootOwner(OwnerComponent);
   return PinPathName(Source, ".", Qualify, UseIndexNames);
 }
 

@@ -34,8 +34,11 @@ TPXPinList::~TPXPinList() {
 void TPXPinList::SetCount(int32_t) {}
 
 bool TPXPinList::HasConnectedPins() {
-  for (int32_t I = 0; I < Count(); ++I)
+  TPinDestroyWatch Watch(FDestroyWatch);
+  for (int32_t I = 0; I < Count(); ++I) {
     if (PinAt(I)->IsConnected()) return true;
+    if (!Watch.Alive()) return false;
+  }
   return false;
 }
 

@@ -99,6 +99,12 @@ void ResolutionPass(cp::TComponent* C) {
   }
 }
 
+bool WatchedPass(cp::TComponent* C, int32_t*& Watch) {
+  TPinDestroyWatch Guard(Watch);
+  ResolutionPass(C);
+  return Guard.Alive();
+}
+
 }  // namespace detail
 
 namespace {

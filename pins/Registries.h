@@ -4,6 +4,8 @@
 // against the roots loaded at that moment and costs one flag test when nothing is pending.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/Component.h"
 #include "platform/core/List.h"
 #include "platform/core/Units.h"
@@ -28,6 +30,7 @@ cp::TComponent* RootOwner(cp::TComponent* C);
 
 namespace detail {
 void ResolutionPass(cp::TComponent* C);
+bool WatchedPass(cp::TComponent* C, int32_t*& Watch);
 [[noreturn]] void RaiseNoRegistries();
 }  // namespace detail
 
@@ -36,6 +39,13 @@ void ResolutionPass(cp::TComponent* C);
 inline void ResolvePendingLinks(cp::TComponent* C) {
   if (AllResolved || Resolving) return;
   detail::ResolutionPass(C);
+}
+
+// ResolvePendingLinks for an operation that goes on using its pin: answers false when the pass
+// destroyed the pin whose DestroyWatch is Watch. The fast path is the same flag test.
+inline bool ResolvePendingLinksFor(cp::TComponent* C, int32_t*& Watch) {
+  if (AllResolved || Resolving) return true;
+  return detail::WatchedPass(C, Watch);
 }
 
 // Retries every pending name against the root of Root; pin lists also when Root is nil.

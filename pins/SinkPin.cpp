@@ -1,5 +1,7 @@
 #include "pins/SinkPin.h"
 
+#include <optional>
+
 #include "pins/Registries.h"
 #include "pins/SourcePin.h"
 
@@ -68,20 +70,31 @@ void TPXSinkPin::ForgetPin(TPXPin* Pin) {
 }
 
 bool TPXSinkPin::Connect(TPXPin* Pin) {
+  // Resolution steps and the tests run foreign code that may destroy this sink or Pin; from
+  // then on neither is touched again.
+  auto* Source = dynamic_cast<TPXSourcePin*>(Pin);
+  TPinDestroyWatch Self(DestroyWatch);
+  std::optional<TPinDestroyWatch> Other;
+  if (Source) Other.emplace(Source->DestroyWatch);
+  const auto Gone = [&] { return !Self.Alive() || (Other && !Other->Alive()); };
+
   ResolvePendingLinks(OwnerComponent);
+  if (!Self.Alive()) return !Pin;  // a dead sink has no link
+  if (Gone()) return false;
   if (Pin == SourcePin) return true;
   if (!Pin) {
     SourcePin->RemoveLink(this);
+    if (!Self.Alive()) return true;
     SourcePin = nullptr;
     Handler = {};
     return true;
   }
-  if (!CanConnectTo(Pin)) return false;
+  if (!CanConnectTo(Pin) || Gone()) return false;
   // Only a source pin can be the other end, whatever an override of the tests admits.
-  auto* Source = dynamic_cast<TPXSourcePin*>(Pin);
   if (!Source) return false;
   if (SourcePin) {
     SourcePin->RemoveLink(this);
+    if (Gone()) return false;
     SourcePin = nullptr;
     Handler = {};
   }
@@ -127,7 +140,7 @@ bool TPXSinkPin::CanConnectTo(TPXPin* Pin) {
 }
 
 bool TPXSinkPin::DependsOn(TPXPin* Pin) {
-  ResolvePendingLinks(OwnerComponent);
+  if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return false;
   if (!Pin) return false;  // nil is no pin, not even for a sink without a source
   if (Pin == SourcePin) return true;
   if (!SourcePin) return false;
@@ -135,7 +148,7 @@ bool TPXSinkPin::DependsOn(TPXPin* Pin) {
 }
 
 bool TPXSinkPin::IsConnected() {
-  ResolvePendingLinks(OwnerComponent);
+  if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return false;
   return SourcePin != nullptr;
 }
 
@@ -144,7 +157,7 @@ bool TPXSinkPin::AcceptsPin(TPXPin* Pin) {
 }
 
 TPXSourcePin* TPXSinkPin::GetSourcePin() {
-  ResolvePendingLinks(OwnerComponent);
+  if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return nullptr;
   return SourcePin;
 }
 

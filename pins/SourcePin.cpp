@@ -118,18 +118,19 @@ bool TPXSourcePin::IsConnected() {
   return SinkCount() > 0;
 }
 
+// A pin that its own resolution step destroyed has no links left to answer about.
 int32_t TPXSourcePin::SinkCount() {
-  ResolvePendingLinks(OwnerComponent);
+  if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return 0;
   return Links.Count();
 }
 
 TPXSinkPin* TPXSourcePin::SinkAt(int32_t Index) {
-  ResolvePendingLinks(OwnerComponent);
+  if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return nullptr;
   return Links[Index].Sink;
 }
 
 TPXStreamHandler TPXSourcePin::SinkHandler(int32_t Index) {
-  ResolvePendingLinks(OwnerComponent);
+  if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
   return Links[Index].Handler;
 }
 
@@ -156,7 +157,7 @@ void TPXSourcePin::RemoveLink(TPXSinkPin* Sink) {
 }
 
 void TPXSourcePin::BumpPenalty(int32_t Index) {
-  ResolvePendingLinks(OwnerComponent);
+  if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return;
   TSinkLink& L = Links[Index];
   if (L.Penalty < 10000) L.Penalty += 4;
 }

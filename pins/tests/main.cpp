@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include "pins/PlexaPins.h"
+#include "platform/forms/Forms.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // The application, the screen and the pending registries exist for every test.
+  cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::PlexaBasicStreamTypesUnit};
+  return RUN_ALL_TESTS();
+}
