@@ -20,7 +20,11 @@ struct TSinkLink {
   TPXSinkPin* Sink = nullptr;  // not owned
   TPXStreamHandler Handler;    // the source's handler for Sink, taken when the link was made
   int32_t Penalty = 0;         // 0 .. 10003; lower is served first
+  // Fills the record to 32 bytes, so that the sort moves it in two whole halves: copying
+  // around tail padding makes overlapping moves that stall every swap.
+  int32_t Unused = 0;
 };
+static_assert(sizeof(TSinkLink) == 32);
 
 class TPXSourcePin : public TPXPin {
   CP_CLASS(TPXSourcePin, TPXPin)
