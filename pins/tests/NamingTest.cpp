@@ -1,0 +1,205 @@
+// Path names, candidate collection, linking by name and the hand-over of a pin list's waiting
+// names: the parts the resolution pass retries.
+#include "pins/tests/TestPins.h"
+
+namespace plexa::test {
+namespace {
+
+// Objects that bear pin class names without being pins.
+class TNamedLikeAPin : public cp::TPersistent {
+  CP_CLASS(TNamedLikeAPin, cp::TPersistent)
+};
+class TDerivedFromNamed : public TNamedLikeAPin {
+  CP_CLASS(TDerivedFromNamed, TNamedLikeAPin)
+};
+class TOtherCase : public cp::TPersistent {
+  CP_CLASS(TOtherCase, cp::TPersistent)
+};
+
+// A component publishing a pin list and an object that only bears a pin's class name.
+class TListHost : public cp::TComponent {
+  CP_CLASS(TListHost, cp::TComponent)
+
+ public:
+  explicit TListHost(cp::TComponent* AOwner) : cp::TComponent(AOwner) {}
+  TPXPinList* Pins = nullptr;
+  TNamedLikeAPin* Fake = nullptr;
+};
+
+}  // namespace
+
+const cp::TClassInfo& TNamedLikeAPin::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TNamedLikeAPin>("TPXPin").Build();
+  return Info;
+}
+const cp::TClassInfo& TDerivedFromNamed::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TDerivedFromNamed>("TDerivedFromNamed").Build();
+  return Info;
+}
+const cp::TClassInfo& TOtherCase::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TOtherCase>("TPxPin").Build();
+  return Info;
+}
+const cp::TClassInfo& TListHost::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TListHost>("TListHost")
+                                         .Class("Fake", &TListHost::Fake)
+                                         .Class("Pins", &TListHost::Pins)
+                                         .Build();
+  return Info;
+}
+
+namespace {
+
+std::string Names(const cp::TStringList& L) {
+  std::string R;
+  for (int32_t I = 0; I < L.Count(); ++I) R += (I ? " " : "") + L.Strings(I);
+  return R;
+}
+
+class NamingTest : public PinTest {
+ protected:
+  void SetUp() override {
+    Form = cp::TComponent::Create<cp::TForm>(cp::Application);
+    Form->SetName("Form1");
+    HA = THost::Make(Form, "HA", true, true);
+    HB = THost::Make(HA, "HB", false, true);  // owned by HA: listed right after HA's pins
+    HL = cp::TComponent::Create<TListHost>(Form);
+    HL->SetName("HL");
+    HL->Pins = new TPXPinList(true);
+    HL->Pins->AddPin(new TLogSource(HL), "Left");
+    HL->Pins->AddPin(new TValueSink(HL, 'l'));
+    HL->Pins->AddPin(new TValueSink(HL, 'm'), "Right");
+    HL->Fake = &Fake;
+  }
+  void TearDown() override {
+    delete HL->Pins;
+    HL->Pins = nullptr;
+    cp::Free(Form);
+    PinTest::TearDown();
+  }
+
+  TDerivedFromNamed Fake;
+  cp::TForm* Form = nullptr;
+  THost *HA = nullptr, *HB = nullptr;
+  TListHost* HL = nullptr;
+};
+
+TEST_F(NamingTest, ClassNamesAreComparedExactlyUpTheChain) {
+  TOtherCase OtherCase;
+  EXPECT_TRUE(InheritsFromClassName(HA->Input, "TPXPin"));
+  EXPECT_TRUE(InheritsFromClassName(HA->Input, "TPXSinkPin"));
+  EXPECT_FALSE(InheritsFromClassName(HA->Input, "TPXSourcePin"));
+  EXPECT_FALSE(InheritsFromClassName(HA->Input, "tpxpin"));
+  EXPECT_TRUE(InheritsFromClassName(&Fake, "TPXPin"));
+  EXPECT_FALSE(InheritsFromClassName(&OtherCase, "TPXPin"));
+  EXPECT_FALSE(InheritsFromClassName(nullptr, "TPXPin"));
+}
+
+TEST_F(NamingTest, PinsArePublishedPropertiesAndPinListEntries) {
+  cp::TStringList L;
+  ListPinProperties(HL, "TPXPin", L, true);
+  EXPECT_EQ(Names(L), "Fake Pins._Pin0 Pins._Pin1 Pins._Pin2");
+  L.Clear();
+  ListPinProperties(HL, "TPXPin", L, false);
+  EXPECT_EQ(Names(L), "Fake Pins.Left Pins.Pin [1] Pins.Right");
+
+  EXPECT_EQ(PinPathName(HA->Input, ".", false, true), "HA.Input");
+  EXPECT_EQ(PinPathName(HB->Input, ".", true, true), "Form1.HB.Input");
+  EXPECT_EQ(PinPathName(HL->Pins->PinAt(2), ".", false, true), "HL.Pins._Pin2");
+  EXPECT_EQ(PinPathName(nullptr, ".", false, true), "(Disconnected)");
+  TValueSink Unpublished(HA, 'u');
+  EXPECT_EQ(PinPathName(&Unpublished, ".", false, true), "");
+}
+
+TEST_F(NamingTest, CandidatesFollowTheWalkOrderAndTheTypeTest) {
+  cp::TStringList L;
+  CollectPinsInRoot(L, HA->Output, ".", true, true);
+  // The object that merely bears a pin's class name is no candidate.
+  EXPECT_EQ(Names(L), "HA.Input HB.Input HL.Pins._Pin1 HL.Pins._Pin2");
+  L.Clear();
+  CollectPinsInRoot(L, HB->Input, ".", true, true);
+  EXPECT_EQ(Names(L), "HA.Output HL.Pins._Pin0");
+  L.Clear();
+  CollectPinsFrom(L, HB, HB->Input, ".", true, "Form1", true);
+  EXPECT_EQ(Names(L), "Form1.HA.Output Form1.HL.Pins._Pin0");
+  EXPECT_EQ(L.Objects(1), HL->Pins->PinAt(0));
+}
+
+TEST_F(NamingTest, SinkNamesLinkKeepOrDropTheLink) {
+  TValueSink* K = HB->Input;
+  EXPECT_TRUE(K->ConnectByName(nullptr, "HA.Output", true, true));
+  EXPECT_EQ(K->SourcePin, HA->Output);
+  EXPECT_TRUE(K->ConnectByName(nullptr, "nil", true, true));  // keeps the link
+  EXPECT_EQ(K->SourcePin, HA->Output);
+  EXPECT_EQ(K->PendingSourceName, "");
+  EXPECT_FALSE(K->ConnectByName(nullptr, "HA.output", false, true));  // exact names only
+  EXPECT_EQ(K->PendingSourceName, "");
+  EXPECT_TRUE(PendingSinks->Empty());
+  EXPECT_TRUE(K->ConnectByName(nullptr, "", true, true));  // drops it
+  EXPECT_EQ(K->SourcePin, nullptr);
+
+  // Another root's pins are named with that root's name in front.
+  auto* Other = cp::TComponent::Create<cp::TForm>(cp::Application);
+  Other->SetName("Form2");
+  THost* HX = THost::Make(Other, "HX", false, true);
+  EXPECT_FALSE(HX->Input->ConnectByName(nullptr, "Form1.HA.Output", true, true));
+  EXPECT_TRUE(HX->Input->ConnectByName(Form, "Form1.HA.Output", true, true));
+  EXPECT_EQ(HX->Input->SourcePin, HA->Output);
+  EXPECT_EQ(HX->Input->SourcePathName(true), "Form1.HA.Output");
+  EXPECT_EQ(HA->Output->SinkPathName(0, true), "Form2.HX.Input");
+  Other->Free();
+}
+
+TEST_F(NamingTest, PendingSinkNamesIgnoreLetterCaseAndRetryInSortedOrder) {
+  TLogSource* S = HA->Output;
+  S->AddPendingSinkName("HZ.Input");
+  S->AddPendingSinkName("hz.input");
+  S->AddPendingSinkName("HY.Input");
+  ASSERT_EQ(S->PendingSinkNames->Count(), 2);
+  EXPECT_EQ(S->PendingSinkNames->Strings(1), "HZ.Input");  // the form added first
+  EXPECT_EQ(PendingSources->Count(), 1);
+  EXPECT_TRUE(S->HasSinkPinsToStore());
+
+  THost::Make(Form, "HZ", false, true);
+  THost::Make(Form, "HY", false, true);
+  EXPECT_EQ(S->SinkCount(), 2);
+  EXPECT_EQ(Order(*S), "YZ");
+  EXPECT_EQ(S->PendingSinkNames, nullptr);
+  EXPECT_TRUE(PendingSources->Empty());
+}
+
+TEST_F(NamingTest, APinListHandsNamesOverAsPinsOfTheRightKindAppear) {
+  TPXPinList List(true);
+  List.PendingSourceNames = std::make_unique<cp::TStringList>();
+  List.PendingSinkNameLists = std::make_unique<cp::TList<std::unique_ptr<cp::TStringList>>>();
+  // Position 0: a source name; position 1: sink names; position 2: a source name.
+  for (const char* Name : {"HA.Output", "", "HA.Output"}) List.PendingSourceNames->Add(Name);
+  for (int I = 0; I < 3; ++I) List.PendingSinkNameLists->Add(std::make_unique<cp::TStringList>());
+  (*List.PendingSinkNameLists)[1]->Add("HB.Input");
+  AddToRegistry(PendingPinLists, &List);
+
+  List.AddPin(new TLogSource(HL));  // a source where a sink is awaited: position 0 waits
+  ResolvePendingLinks(nullptr);
+  EXPECT_EQ(PendingPinLists->Count(), 1);
+  EXPECT_EQ(List.PendingSourceNames->Strings(0), "HA.Output");
+
+  List.AddPin(new TLogSource(HL));       // position 1 gets its sinks
+  List.AddPin(new TValueSink(HL, 'c'));  // position 2 its source
+  ResolvePendingLinks(nullptr);
+  EXPECT_EQ(static_cast<TPXSinkPin*>(List.PinAt(2))->SourcePin, HA->Output);
+  EXPECT_EQ(HB->Input->SourcePin, List.PinAt(1));
+  EXPECT_NE(List.PendingSourceNames, nullptr);  // position 0 still waits
+  EXPECT_EQ(List.PendingSinkNameLists, nullptr);
+  EXPECT_TRUE(List.HasConnectedPins());
+  EXPECT_EQ(List.PinName(1), "Pin [1]");
+
+  List.Clear();  // frees the pins, which leave no links behind
+  EXPECT_EQ(List.Count(), 0);
+  EXPECT_EQ(List.Marker, -1);
+  EXPECT_EQ(HB->Input->SourcePin, nullptr);
+  EXPECT_EQ(HA->Output->SinkCount(), 0);
+  // Destroying the list takes it out of the registry.
+}
+
+}  // namespace
+}  // namespace plexa::test
