@@ -6,9 +6,7 @@
 #include "platform/core/List.h"
 #include "platform/core/Text.h"
 #include "platform/forms/Resources.h"
-#ifdef PLX_HAVE_STREAMING
 #include "platform/streaming/FormStreaming.h"
-#endif
 
 namespace cp {
 
@@ -181,11 +179,7 @@ bool InitInheritedComponent(TComponent* Instance, const TClassInfo& RootAncestor
   for (auto It = Chain.rbegin(); It != Chain.rend(); ++It) {
     auto Data = FindResource(UpperCase((*It)->Name));
     if (!Data) continue;
-#ifdef PLX_HAVE_STREAMING
     ReadComponentFromBytes(Instance, *Data);
-#else
-    throw EInvalidOperation("Form descriptions cannot be read in this build");
-#endif
     Found = true;
   }
   return Found;
