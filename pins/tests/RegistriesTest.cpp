@@ -291,3 +291,33 @@ TEST_F(RegistriesTest, DesignTimePassesSearchTheApplicationsRootsOrTheComponents
 
 }  // namespace
 }  // namespace plexa::test
+
+namespace plexa::test {
+namespace {
+
+TEST(FrameworkLifetimeTest, APinOutlivingTheFrameworksEndIsTornDownSafely) {
+  cp::TComponent Owner(nullptr);
+  auto* Source = new TLogSource(&Owner);
+  auto* Sink = new TValueSink(&Owner, 'K');
+  Sink->Connect(Source);
+  RegisterStreamName(IValueStream::IID, "Values");
+
+  PlexaPinsUnit.Finalization();
+  EXPECT_FALSE(RegistriesCreated);
+  EXPECT_EQ(PendingSinks, nullptr);
+  EXPECT_EQ(StreamTypeNames.Count(), 0);
+  // Without registries a name cannot become pending: a clear error, not a crash.
+  EXPECT_THROW(Sink->ConnectByName(nullptr, "Nowhere.Output", true, true), cp::EInvalidOperation);
+  Source->Free();
+  EXPECT_EQ(Sink->SourcePin, nullptr);
+  Sink->Free();
+
+  PlexaPinsUnit.Initialization();
+  EXPECT_TRUE(RegistriesCreated);
+  EXPECT_FALSE(AllResolved);
+  EXPECT_FALSE(Resolving);
+  EXPECT_TRUE(PendingSinks->Empty() && PendingSources->Empty() && PendingPinLists->Empty());
+}
+
+}  // namespace
+}  // namespace plexa::test
