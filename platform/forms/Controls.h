@@ -112,7 +112,8 @@ class TWinControl : public TControl {
  public:
   explicit TWinControl(TComponent* AOwner);
   ~TWinControl() override;
-  // Frees the owned components, then the child controls owned elsewhere.
+  // Destroys the peers (children's first), frees the owned components, then frees the child
+  // controls still placed here though owned elsewhere, and leaves its parent.
   void BeforeDestruction() override;
 
   int32_t ControlCount() const { return static_cast<int32_t>(FControls.size()); }

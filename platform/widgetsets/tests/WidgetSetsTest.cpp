@@ -22,6 +22,13 @@ void ReportWidgetSet() {
   std::exit(Code);
 }
 
+#ifdef PLX_HAVE_QT
+constexpr const char* NoDisplayNote = "^No display found.*\nrunning on terminal\n$";
+#else
+constexpr const char* NoDisplayNote =
+    "^Built without a windowing toolkit.*\nrunning on terminal\n$";
+#endif
+
 TEST(WidgetSetsTest, WithoutADisplayTheProgramSaysSoAndUsesTheTerminal) {
   EXPECT_EXIT(
       {
@@ -30,7 +37,7 @@ TEST(WidgetSetsTest, WithoutADisplayTheProgramSaysSoAndUsesTheTerminal) {
         unsetenv("WAYLAND_DISPLAY");
         ReportWidgetSet();
       },
-      testing::ExitedWithCode(0), "^No display found.*\nrunning on terminal\n$");
+      testing::ExitedWithCode(0), NoDisplayNote);
 }
 
 #ifdef PLX_HAVE_QT
