@@ -1,0 +1,45 @@
+// Reads a binary description into a form of the streaming tests' component classes. A read
+// that fails leaves no component behind; a tree that is read can be written, and what is
+// written reads and writes again to the same bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/streaming/FormStreaming.h"
+#include "platform/streaming/tests/TestClasses.h"
+
+using namespace cp;
+using namespace cp::streamtest;
+
+namespace {
+
+std::vector<uint8_t> ReadAndWrite(std::span<const uint8_t> Data, bool& Read) {
+  auto* Root = TComponent::Create<TTestForm>(nullptr);
+  int Before = Alive;
+  std::vector<uint8_t> Written;
+  Read = false;
+  try {
+    ReadComponentFromBytes(Root, Data);
+    Read = true;
+  } catch (const Exception&) {
+    if (Root->ComponentCount() != 0 || Alive != Before || Root->IsLoading()) std::abort();
+  }
+  if (Read) Written = WriteComponentToBytes(Root);  // raises nothing for a tree read
+  Root->Free();
+  return Written;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool Registered = (RegisterTestClasses(), true);
+  (void)Registered;
+  bool Read;
+  std::vector<uint8_t> First = ReadAndWrite({Data, Size}, Read);
+  if (!Read) return 0;
+  // The written tree may differ in shape from the read one (a component stored under a
+  // parent it does not take), and then may not read again; when it does, it is stable.
+  std::vector<uint8_t> Second = ReadAndWrite(First, Read);
+  if (Read && Second != First) std::abort();
+  return 0;
+}
