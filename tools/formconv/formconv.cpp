@@ -104,7 +104,11 @@ int main(int argc, char** argv) {
     std::string A = argv[I];
     if (A == "-t" || A == "-b") {
       Mode = A[1];
-    } else if (A == "-c" && I + 1 < argc && IsIdentifier(argv[I + 1])) {
+    } else if (A == "-c") {
+      if (I + 1 == argc || !IsIdentifier(argv[I + 1])) {
+        std::cerr << "formconv: -c needs the name of the C++ array\n" << Usage << '\n';
+        return 2;
+      }
       CppName = argv[++I];
     } else if (A == "-h" || A == "--help") {
       std::cout << Usage << '\n';

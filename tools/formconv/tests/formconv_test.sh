@@ -43,6 +43,8 @@ grep -q "bad.bin: Unknown value type \$2A (object A: T, property P, at byte 10)"
 [ $? = 1 ] && grep -q "missing.dfm: cannot open" "$tmp/err" || fail "missing file"
 "$conv" -x 2>/dev/null
 [ $? = 2 ] || fail "unknown option does not exit with 2"
+"$conv" -c 1x 2>/dev/null
+[ $? = 2 ] || fail "-c without a name does not exit with 2"
 "$conv" a b c 2>/dev/null
 [ $? = 2 ] || fail "three files do not exit with 2"
 
