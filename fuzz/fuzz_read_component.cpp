@@ -1,6 +1,6 @@
 // Reads a binary description into a form of the streaming tests' component classes. A read
-// that fails leaves no component behind; a tree that is read can be written, and what is
-// written reads and writes again to the same bytes.
+// that fails leaves no component behind; a tree that is read can be written; and writing what
+// was read from our own writing gives the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -37,9 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   bool Read;
   std::vector<uint8_t> First = ReadAndWrite({Data, Size}, Read);
   if (!Read) return 0;
-  // The written tree may differ in shape from the read one (a component stored under a
-  // parent it does not take), and then may not read again; when it does, it is stable.
+  // The first tree written may differ from the one read: it may have a shape the description
+  // gave and the classes do not keep (a component under a parent it does not take), and then
+  // not read again; and values that are not stored (an empty string) come back as the
+  // defaults of new objects. What is written from our own writing reads back and is stable.
   std::vector<uint8_t> Second = ReadAndWrite(First, Read);
-  if (Read && Second != First) std::abort();
+  if (!Read) return 0;
+  std::vector<uint8_t> Third = ReadAndWrite(Second, Read);
+  if (!Read || Third != Second) std::abort();
   return 0;
 }
