@@ -4,6 +4,8 @@
 #include "pins/Registries.h"
 #include "pins/SinkPin.h"
 #include "pins/SourcePin.h"
+#include "platform/streaming/Reader.h"
+#include "platform/streaming/Writer.h"
 
 namespace plexa {
 
@@ -21,6 +23,45 @@ void CollectCandidates(cp::TStrings& List, TPXPin* Pin, cp::TComponent* Root, bo
 }  // namespace
 
 // Source pin.
+
+void TPXSourcePin::DefineProperties(cp::TFiler& Filer) {
+  TPXPin::DefineProperties(Filer);
+  TPinDestroyWatch Watch(DestroyWatch);
+  const bool HasData = HasSinkPinsToStore();
+  // A pin that the has-data pass destroyed defines nothing; the filer then reports the value.
+  if (!Watch.Alive()) return;
+  Filer.DefineProperty(
+      "SinkPins", [this](cp::TReader& Reader) { ReadSinkPins(Reader); },
+      [this](cp::TWriter& Writer) { WriteSinkPins(Writer); }, HasData);
+}
+
+void TPXSourcePin::WriteSinkPins(cp::TWriter& Writer) {
+  TPinDestroyWatch Watch(DestroyWatch);
+  ResolvePendingLinks(OwnerComponent);
+  Writer.WriteListBegin();
+  if (Watch.Alive()) {
+    const int32_t N = SinkCount();
+    // A handler run by the resolution steps below may drop links or free this pin: the links
+    // are never read past their end, and the stored list stays well formed.
+    for (int32_t I = 0; I < N && Watch.Alive() && I < Links.Count(); ++I) {
+      const std::string Name = SinkPathName(I, true);
+      if (!Watch.Alive()) break;
+      Writer.WriteIdent(Name);
+    }
+  }
+  Writer.WriteListEnd();
+}
+
+void TPXSourcePin::ReadSinkPins(cp::TReader& Reader) {
+  TPinDestroyWatch Watch(DestroyWatch);
+  Reader.ReadListBegin();
+  while (!Reader.EndOfList()) {
+    const std::string Name = Reader.ReadIdent();
+    // A pin that a handler destroyed reads the rest of its value without linking.
+    if (Watch.Alive()) ConnectByName(Reader.Root(), Name, true, true);
+  }
+  Reader.ReadListEnd();
+}
 
 bool TPXSourcePin::HasSinkPinsToStore() {
   TPinDestroyWatch Watch(DestroyWatch);
@@ -105,6 +146,26 @@ void TPXSourcePin::ConnectNames(cp::TComponent* Root, const cp::TStrings& Names)
 }
 
 // Sink pin.
+
+void TPXSinkPin::DefineProperties(cp::TFiler& Filer) {
+  TPXPin::DefineProperties(Filer);
+  TPinDestroyWatch Watch(DestroyWatch);
+  const bool HasData = HasSourcePinToStore();
+  if (!Watch.Alive()) return;
+  Filer.DefineProperty(
+      "SourcePin", [this](cp::TReader& Reader) { ReadSourcePin(Reader); },
+      [this](cp::TWriter& Writer) { WriteSourcePin(Writer); }, HasData);
+}
+
+void TPXSinkPin::WriteSourcePin(cp::TWriter& Writer) {
+  Writer.WriteIdent(SourcePathName(true));
+}
+
+void TPXSinkPin::ReadSourcePin(cp::TReader& Reader) {
+  const std::string Name = Reader.ReadIdent();
+  ConnectByName(Reader.Root(), Name, true, true);
+  ResolvePendingLinks(Reader.Root());
+}
 
 bool TPXSinkPin::HasSourcePinToStore() {
   TPinDestroyWatch Watch(DestroyWatch);

@@ -6,6 +6,8 @@
 #include "pins/SinkPin.h"
 #include "pins/SourcePin.h"
 #include "platform/core/Text.h"
+#include "platform/streaming/Reader.h"
+#include "platform/streaming/Writer.h"
 
 namespace plexa {
 
@@ -31,7 +33,45 @@ TPXPinList::~TPXPinList() {
   if (FDestroyWatch) *FDestroyWatch = 0;
 }
 
+void TPXPinList::DefineProperties(cp::TFiler& Filer) {
+  cp::TPersistent::DefineProperties(Filer);
+  TPinDestroyWatch Watch(FDestroyWatch);
+  const bool HasData = HasConnectedPins();
+  if (!Watch.Alive()) return;
+  Filer.DefineProperty(
+      "Pins", [this](cp::TReader& Reader) { ReadPins(Reader); },
+      [this](cp::TWriter& Writer) { WritePins(Writer); }, HasData);
+}
+
 void TPXPinList::SetCount(int32_t) {}
+
+void TPXPinList::ReadPins(cp::TReader& Reader) {
+  // The value is read aside first: one that fails to read leaves the list as it was.
+  auto SourceNames = std::make_unique<cp::TStringList>();
+  auto SinkNameLists = std::make_unique<cp::TList<std::unique_ptr<cp::TStringList>>>();
+  Reader.ReadListBegin();
+  while (!Reader.EndOfList()) {
+    const std::string S = Reader.ReadIdent();
+    auto Sinks = std::make_unique<cp::TStringList>();
+    if (S == "nil") {
+      SourceNames->Add({});
+    } else if (S == "Sinks") {
+      Reader.ReadListBegin();
+      while (!Reader.EndOfList()) Sinks->Add(Reader.ReadIdent());
+      Reader.ReadListEnd();
+      SourceNames->Add({});
+    } else {
+      SourceNames->Add(S);
+    }
+    SinkNameLists->Add(std::move(Sinks));
+  }
+  Reader.ReadListEnd();
+  // A stored value describes every position from 0: it replaces what an earlier one left
+  // waiting, which would otherwise push its elements to later positions.
+  PendingSourceNames = std::move(SourceNames);
+  PendingSinkNameLists = std::move(SinkNameLists);
+  AddToRegistry(PendingPinLists, this);
+}
 
 bool TPXPinList::HasConnectedPins() {
   TPinDestroyWatch Watch(FDestroyWatch);
@@ -67,6 +107,36 @@ void TPXPinList::Clear() {
   }
   Items.Clear();
   Marker = -1;
+}
+
+void TPXPinList::WritePins(cp::TWriter& Writer) {
+  TPinDestroyWatch Watch(FDestroyWatch);
+  ResolvePendingLinks(nullptr);
+  Writer.WriteListBegin();
+  // The count is read at every step, and a pin is written only while it lives: the tests below
+  // run resolution passes, whose handlers may change the list or free its pins.
+  for (int32_t I = 0; Watch.Alive() && I < Count(); ++I) {
+    TPXPin* Pin = PinAt(I);
+    if (auto* Sink = dynamic_cast<TPXSinkPin*>(Pin)) {
+      TPinDestroyWatch PinWatch(Sink->DestroyWatch);
+      const bool Store = Sink->HasSourcePinToStore();
+      if (Store && PinWatch.Alive() && Watch.Alive()) {
+        Sink->WriteSourcePin(Writer);
+        continue;
+      }
+    } else if (auto* Source = dynamic_cast<TPXSourcePin*>(Pin)) {
+      TPinDestroyWatch PinWatch(Source->DestroyWatch);
+      const bool Store = Source->HasSinkPinsToStore();
+      if (Store && PinWatch.Alive() && Watch.Alive()) {
+        Writer.WriteIdent("Sinks");
+        Source->WriteSinkPins(Writer);
+        continue;
+      }
+    }
+    if (!Watch.Alive()) break;
+    Writer.WriteIdent("nil");
+  }
+  Writer.WriteListEnd();
 }
 
 bool TPXPinList::ResolvePending() {

@@ -23,8 +23,15 @@ class TPXPinList : public cp::TPersistent {
   explicit TPXPinList(bool AOwnsPins = false);
   ~TPXPinList() override;
 
+  // Defines "Pins": the links of all pins, one element per position, stored when any pin of
+  // the list is connected.
+  void DefineProperties(cp::TFiler& Filer) override;
   // The base holds whatever pins were added; a derived list creates or frees pins here.
   virtual void SetCount(int32_t Value);
+  // Reads a stored "Pins" value into names that wait, position by position, until the list
+  // holds a pin of the right kind there. A value read while names of an earlier one still wait
+  // replaces them; a value that fails to read leaves the waiting names as they were.
+  virtual void ReadPins(cp::TReader& Reader);
   // Whether any pin of the list is connected.
   virtual bool HasConnectedPins();
 
@@ -37,6 +44,9 @@ class TPXPinList : public cp::TPersistent {
   // The entry's name, or "Pin [" Index "]" when it has none.
   std::string PinName(int32_t Index) const;
   void Clear();
+  // Per position: a sink pin's source name, "Sinks" and a list of a source pin's sink names, or
+  // "nil" for a pin with nothing to store.
+  void WritePins(cp::TWriter& Writer);
   // Hands waiting names to the pins at their positions; answers true when nothing waits.
   bool ResolvePending();
 

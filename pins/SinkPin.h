@@ -23,6 +23,9 @@ class TPXSinkPin : public TPXPin {
   // that an override of Connect runs. The destructor does it for a pin deleted directly.
   void BeforeDestruction() override;
 
+  // Defines "SourcePin": the path name of the source, stored when the pin has a source or a
+  // pending source name.
+  void DefineProperties(cp::TFiler& Filer) override;
   // nil: Connect(nil); another sink pin: take over its source; anything else: the platform's.
   void Assign(cp::TPersistent* Source) override;
   void ForgetPin(TPXPin* Pin) override;
@@ -42,6 +45,11 @@ class TPXSinkPin : public TPXPin {
 
   // Links by path name.
   bool HasSourcePinToStore();
+  // The source's path name; "(Disconnected)" while the source is only a pending name.
+  void WriteSourcePin(cp::TWriter& Writer);
+  // Links (or keeps pending) the source the stored name names, then runs a resolution pass for
+  // the reader's root.
+  void ReadSourcePin(cp::TReader& Reader);
   std::string SourcePathName(bool UseIndexNames);
   // Links the source that Name names under Root (nil: this pin's own root). "nil" keeps the
   // current link, an empty name drops it; with AddPending an unmatched name is kept pending.

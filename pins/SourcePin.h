@@ -36,6 +36,9 @@ class TPXSourcePin : public TPXPin {
   // that an override of Disconnect runs. The destructor does it for a pin deleted directly.
   void BeforeDestruction() override;
 
+  // Defines "SinkPins": the path names of the linked sinks, stored when the pin has links or
+  // pending sink names.
+  void DefineProperties(cp::TFiler& Filer) override;
   void ForgetPin(TPXPin* Pin) override;
   // Forwards to the sink's Connect; false for nil and for pins that are not sink pins.
   bool Connect(TPXPin* Pin) override;
@@ -62,6 +65,10 @@ class TPXSourcePin : public TPXPin {
 
   // Links by path name.
   bool HasSinkPinsToStore();
+  // A list of the linked sinks' path names, in link order; pending names are not written.
+  void WriteSinkPins(cp::TWriter& Writer);
+  // Links (or keeps pending) every sink the stored list names.
+  void ReadSinkPins(cp::TReader& Reader);
   std::string SinkPathName(int32_t Index, bool UseIndexNames);
   // Links the sink that Name names under Root (nil: this pin's own root). Answers whether a
   // candidate matched (true for an empty name); with AddPending an unmatched name is kept.

@@ -16,6 +16,15 @@ class TOtherCase : public cp::TPersistent {
   CP_CLASS(TOtherCase, cp::TPersistent)
 };
 
+// A form that publishes a pin of its own.
+class TPinForm : public cp::TForm {
+  CP_CLASS(TPinForm, cp::TForm)
+
+ public:
+  using TForm::TForm;
+  TValueSink* Extra = nullptr;
+};
+
 // A component publishing a pin list and an object that only bears a pin's class name.
 class TListHost : public cp::TComponent {
   CP_CLASS(TListHost, cp::TComponent)
@@ -38,6 +47,11 @@ const cp::TClassInfo& TDerivedFromNamed::StaticClass() {
 }
 const cp::TClassInfo& TOtherCase::StaticClass() {
   static const cp::TClassInfo Info = cp::TClassDef<TOtherCase>("TPxPin").Build();
+  return Info;
+}
+const cp::TClassInfo& TPinForm::StaticClass() {
+  static const cp::TClassInfo Info =
+      cp::TClassDef<TPinForm>("TPinForm").Class("Extra", &TPinForm::Extra).Build();
   return Info;
 }
 const cp::TClassInfo& TListHost::StaticClass() {
@@ -123,6 +137,36 @@ TEST_F(NamingTest, CandidatesFollowTheWalkOrderAndTheTypeTest) {
   CollectPinsFrom(L, HB, HB->Input, ".", true, "Form1", true);
   EXPECT_EQ(Names(L), "Form1.HA.Output Form1.HL.Pins._Pin0");
   EXPECT_EQ(L.Objects(1), HL->Pins->PinAt(0));
+}
+
+TEST_F(NamingTest, EqualNamesAtDifferentDepthsComeInWalkOrder) {
+  THost* Deep = THost::Make(HB, "HQ", false, true);  // under HA and HB, before HL
+  THost* Top = THost::Make(Form, "HQ", false, true);
+  cp::TStringList L;
+  CollectPinsInRoot(L, HA->Output, ".", true, true);
+  EXPECT_EQ(Names(L), "HA.Input HB.Input HQ.Input HL.Pins._Pin1 HL.Pins._Pin2 HQ.Input");
+  EXPECT_EQ(L.Objects(2), Deep->Input);
+  EXPECT_EQ(L.Objects(5), Top->Input);
+  // The first of them in walk order is the one a name finds.
+  EXPECT_TRUE(HA->Output->ConnectByName(nullptr, "HQ.Input", false, true));
+  EXPECT_EQ(Deep->Input->SourcePin, HA->Output);
+  EXPECT_EQ(Top->Input->SourcePin, nullptr);
+}
+
+TEST_F(NamingTest, APinOfTheRootItselfHasAPathButIsNeverACandidate) {
+  auto* Root = cp::TCustomForm::CreateNew<TPinForm>(cp::Application);
+  Root->SetName("Form2");
+  Root->Extra = new TValueSink(Root, 'E');
+  THost* H = THost::Make(Root, "HS", true, false);
+  EXPECT_EQ(PinPathName(Root->Extra, ".", false, true), "Form2.Extra");
+  EXPECT_EQ(PinPathName(Root->Extra, ".", true, true), "Form2.Form2.Extra");
+  cp::TStringList L;
+  CollectPinsInRoot(L, H->Output, ".", true, true);
+  EXPECT_EQ(L.Count(), 0);
+  EXPECT_FALSE(H->Output->ConnectByName(nullptr, "Form2.Extra", false, true));
+  EXPECT_TRUE(H->Output->CanLinkWith(Root->Extra));  // refused by the walk, not the type test
+  cp::FreeAndNil(Root->Extra);
+  Root->Free();
 }
 
 TEST_F(NamingTest, SinkNamesLinkKeepOrDropTheLink) {
