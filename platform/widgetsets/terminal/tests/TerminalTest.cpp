@@ -16,6 +16,7 @@
 #include "platform/forms/Program.h"
 #include "platform/forms/Timer.h"
 #include "platform/widgetsets/terminal/TerminalWidgetSet.h"
+#include "platform/widgetsets/terminal/tests/PtySession.h"
 
 namespace cp {
 namespace {
@@ -83,77 +84,6 @@ TEST(TerminalRenderTest, TextIsClippedToTheBoxAndControlCharactersAreNotPassedOn
 
 // ---- through a pseudo-terminal ----
 
-// A tiny terminal: cursor moves, erasing and text; everything else is ignored.
-class TScreenModel {
- public:
-  TScreenModel(int Columns, int Rows)
-      : FColumns(Columns),
-        FRows(std::vector<std::string>(static_cast<size_t>(Rows),
-                                       std::string(static_cast<size_t>(Columns), ' '))) {}
-
-  void Feed(const std::string& Bytes) {
-    for (char C : Bytes) Step(C);
-  }
-  const std::vector<std::string>& Rows() const { return FRows; }
-  std::string Text() const {
-    std::string T;
-    for (const std::string& R : FRows) T += R + "\n";
-    return T;
-  }
-
- private:
-  void Step(char C) {
-    if (FState == 0) {
-      if (C == '\x1b') {
-        FState = 1;
-      } else if (C == '\r') {
-        FCol = 0;
-      } else if (C == '\n') {
-        FRow = std::min(FRow + 1, static_cast<int>(FRows.size()) - 1);
-      } else if (static_cast<unsigned char>(C) >= 0x20) {
-        if (FCol < FColumns) FRows[static_cast<size_t>(FRow)][static_cast<size_t>(FCol)] = C;
-        ++FCol;
-      }
-    } else if (FState == 1) {
-      FState = C == '[' ? 2 : 0;
-      FParams.clear();
-    } else if ((C >= '0' && C <= '9') || C == ';' || C == '?') {
-      FParams += C;
-    } else {
-      Csi(C);
-      FState = 0;
-    }
-  }
-  void Csi(char Final) {
-    std::vector<int> P;
-    std::string Num;
-    for (char C : FParams + ";") {
-      if (C == ';') {
-        P.push_back(Num.empty() ? 0 : std::stoi(Num));
-        Num.clear();
-      } else if (C != '?') {
-        Num += C;
-      }
-    }
-    if (Final == 'H') {
-      FRow = std::max(1, P.size() > 0 ? P[0] : 1) - 1;
-      FCol = std::max(1, P.size() > 1 ? P[1] : 1) - 1;
-    } else if (Final == 'J') {
-      for (std::string& R : FRows) R.assign(static_cast<size_t>(FColumns), ' ');
-    } else if (Final == 'K') {
-      std::string& R = FRows[static_cast<size_t>(FRow)];
-      for (int I = FCol; I < FColumns; ++I) R[static_cast<size_t>(I)] = ' ';
-    }
-  }
-
-  int FColumns;
-  std::vector<std::string> FRows;
-  int FRow = 0;
-  int FCol = 0;
-  int FState = 0;
-  std::string FParams;
-};
-
 class TTicker : public TObject {
  public:
   void Tick(TObject*) {
@@ -190,45 +120,17 @@ int SmallTerminalProgram() {
 
 class PtyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    winsize Size{};
-    Size.ws_col = 60;
-    Size.ws_row = 16;
-    FPid = forkpty(&FMaster, nullptr, nullptr, &Size);
-    ASSERT_GE(FPid, 0);
-    if (FPid == 0) _exit(SmallTerminalProgram());
-    fcntl(FMaster, F_SETFL, O_NONBLOCK);
-  }
-  void TearDown() override {
-    if (FPid > 0 && !FReaped) {
-      kill(FPid, SIGKILL);
-      waitpid(FPid, nullptr, 0);
-    }
-    if (FMaster >= 0) close(FMaster);
+  void SetUp() override { ASSERT_TRUE(Session.Started()); }
+  bool ReadUntil(const std::function<bool()>& Done) { return Session.ReadUntil(Done); }
+  bool Shows(const std::string& S) const { return Session.Shows(S); }
+  // The child's exit code, or -1 when it did not exit normally.
+  int ExitCode() {
+    std::optional<int> Status = Session.Wait();
+    return Status && WIFEXITED(*Status) ? WEXITSTATUS(*Status) : -1;
   }
 
-  // Reads what the child draws until Done holds for the screen or the time is up.
-  bool ReadUntil(const std::function<bool()>& Done, int Milliseconds = 10000) {
-    auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
-    while (!Done()) {
-      if (std::chrono::steady_clock::now() > End) return false;
-      pollfd P{FMaster, POLLIN, 0};
-      if (poll(&P, 1, 50) <= 0) continue;
-      char Buf[4096];
-      ssize_t N = read(FMaster, Buf, sizeof Buf);
-      if (N <= 0) return Done();  // the child has gone
-      Raw.append(Buf, static_cast<size_t>(N));
-      Screen.Feed(std::string(Buf, static_cast<size_t>(N)));
-    }
-    return true;
-  }
-  bool Shows(const std::string& S) const { return Screen.Text().find(S) != std::string::npos; }
-
-  int FMaster = -1;
-  pid_t FPid = -1;
-  bool FReaped = false;
-  TScreenModel Screen{60, 16};
-  std::string Raw;
+  TPtySession Session{60, 16, SmallTerminalProgram};
+  const TScreenModel& Screen = Session.Screen();
 };
 
 TEST_F(PtyTest, DrawsTheFormRedrawsOnChangeAndQEndsAndRestoresTheTerminal) {
@@ -239,37 +141,29 @@ TEST_F(PtyTest, DrawsTheFormRedrawsOnChangeAndQEndsAndRestoresTheTerminal) {
   EXPECT_EQ(R[7].substr(3, 20), "....................");  // column 1 + 16 / 8, row 1 + 96 / 16
   EXPECT_EQ(R[9].substr(0, 12), "+- q quits -");
 
-  termios Raw{};
-  ASSERT_EQ(tcgetattr(FMaster, &Raw), 0);
-  EXPECT_EQ(Raw.c_lflag & (ICANON | ECHO), 0u);
+  termios Mode{};
+  ASSERT_EQ(tcgetattr(Session.Master(), &Mode), 0);
+  EXPECT_EQ(Mode.c_lflag & (ICANON | ECHO), 0u);
 
   ASSERT_TRUE(ReadUntil([&] { return Shows("tick 2"); })) << Screen.Text();
   EXPECT_EQ(Screen.Rows()[7].substr(3, 20), "####################");
   EXPECT_EQ(Screen.Rows()[3].substr(10, 8), " tick 2 ");
 
-  ASSERT_EQ(write(FMaster, "q", 1), 1);
-  ReadUntil([] { return false; }, 3000);  // to the end of the child's output
-  int Status = 0;
-  ASSERT_EQ(waitpid(FPid, &Status, 0), FPid);
-  FReaped = true;
-  ASSERT_TRUE(WIFEXITED(Status));
-  EXPECT_EQ(WEXITSTATUS(Status), 0);
-  EXPECT_NE(this->Raw.find("\x1b[?1049h"), std::string::npos);
-  EXPECT_NE(this->Raw.rfind("\x1b[?25h\x1b[?1049l"), std::string::npos);
-  ASSERT_EQ(tcgetattr(FMaster, &Raw), 0);
-  EXPECT_EQ(Raw.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  ASSERT_TRUE(Session.Send("q"));
+  Session.Drain();
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_NE(Session.Raw().find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(Session.Raw().rfind("\x1b[?25h\x1b[?1049l"), std::string::npos);
+  ASSERT_EQ(tcgetattr(Session.Master(), &Mode), 0);
+  EXPECT_EQ(Mode.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
 }
 
 TEST_F(PtyTest, CtrlCEndsTheProgramToo) {
   ASSERT_TRUE(ReadUntil([&] { return Shows("start"); })) << Screen.Text();
-  ASSERT_EQ(write(FMaster, "\x03", 1), 1);
-  ReadUntil([] { return false; }, 3000);
-  int Status = 0;
-  ASSERT_EQ(waitpid(FPid, &Status, 0), FPid);
-  FReaped = true;
-  ASSERT_TRUE(WIFEXITED(Status));
-  EXPECT_EQ(WEXITSTATUS(Status), 0);
-  EXPECT_NE(Raw.rfind("\x1b[?1049l"), std::string::npos);
+  ASSERT_TRUE(Session.Send("\x03"));
+  Session.Drain();
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_NE(Session.Raw().rfind("\x1b[?1049l"), std::string::npos);
 }
 
 }  // namespace
