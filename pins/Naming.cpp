@@ -73,6 +73,50 @@ void CollectPins(cp::TStrings& List, cp::TComponent* R, TPXPin* P, std::string_v
   }
 }
 
+namespace {
+
+// The walk of CollectPins, listing the pins only of the components named Component.
+TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::string_view Entry,
+               bool UseIndexNames) {
+  for (int32_t I = 0; I < R->ComponentCount(); ++I) {
+    cp::TComponent* C = R->Components(I);
+    if (C->Name() == Component) {
+      cp::TStringList Entries;
+      ListPinProperties(C, "TPXPin", Entries, UseIndexNames);
+      for (int32_t E = 0; E < Entries.Count(); ++E) {
+        if (Entries.Strings(E) != Entry) continue;
+        auto* Q = dynamic_cast<TPXPin*>(Entries.Objects(E));
+        if (Q && P->CanLinkWith(Q)) return Q;
+      }
+    }
+    if (C->ComponentCount() > 0)
+      if (TPXPin* Q = FindIn(C, P, Component, Entry, UseIndexNames)) return Q;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TPXPin* FindCandidate(TPXPin* Pin, cp::TComponent* Root, std::string_view Name,
+                      bool UseIndexNames) {
+  if (!Pin) return nullptr;
+  cp::TComponent* Own = RootOwner(Pin->OwnerComponent);
+  cp::TComponent* R = Own;
+  if (Root && Root != Own) {
+    R = RootOwner(Root);
+    // Candidates there read Root's name "." component "." entry.
+    const std::string& Prefix = Root->Name();
+    if (!Prefix.empty()) {
+      if (Name.size() <= Prefix.size() || !Name.starts_with(Prefix) || Name[Prefix.size()] != '.')
+        return nullptr;
+      Name.remove_prefix(Prefix.size() + 1);
+    }
+  }
+  const size_t Dot = Name.find('.');
+  if (!R || Dot == std::string_view::npos) return nullptr;
+  return FindIn(R, Pin, Name.substr(0, Dot), Name.substr(Dot + 1), UseIndexNames);
+}
+
 void CollectPinsFrom(cp::TStrings& List, cp::TComponent* C, TPXPin* P, std::string_view Separator,
                      bool TypeTestOnly, std::string_view Prefix, bool UseIndexNames) {
   CollectPins(List, RootOwner(C), P, Separator, TypeTestOnly, Prefix, UseIndexNames);

@@ -9,19 +9,6 @@
 
 namespace plexa {
 
-namespace {
-
-// The candidates for Pin under Root: prefixed with Root's name when Root is another root than
-// the pin's own.
-void CollectCandidates(cp::TStrings& List, TPXPin* Pin, cp::TComponent* Root, bool UseIndexNames) {
-  if (Root && Root != RootOwner(Pin->OwnerComponent))
-    CollectPinsFrom(List, Root, Pin, ".", true, Root->Name(), UseIndexNames);
-  else
-    CollectPinsInRoot(List, Pin, ".", true, UseIndexNames);
-}
-
-}  // namespace
-
 // Source pin.
 
 void TPXSourcePin::DefineProperties(cp::TFiler& Filer) {
@@ -86,15 +73,11 @@ bool TPXSourcePin::ConnectByName(cp::TComponent* Root, const std::string& Name, 
   }
   TPinDestroyWatch Watch(DestroyWatch);
   bool Matched = false;
-  cp::TStringList Candidates;
   try {
-    CollectCandidates(Candidates, this, Root, UseIndexNames);
-    for (int32_t I = 0; I < Candidates.Count(); ++I)
-      if (Candidates.Strings(I) == Name) {
-        Connect(static_cast<TPXPin*>(Candidates.Objects(I)));
-        Matched = true;
-        break;
-      }
+    if (TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames)) {
+      Matched = true;
+      Connect(Candidate);
+    }
   } catch (...) {
     if (Watch.Alive() && AddPending) AddPendingSinkName(Name);
     throw;
@@ -209,14 +192,11 @@ bool TPXSinkPin::TryResolveSource(cp::TComponent* Root, bool UseIndexNames) {
   ResolvingSource = true;
   TPinDestroyWatch Watch(DestroyWatch);
   try {
-    cp::TStringList Candidates;
-    CollectCandidates(Candidates, this, Root, UseIndexNames);
-    for (int32_t I = 0; I < Candidates.Count(); ++I)
-      if (Candidates.Strings(I) == PendingSourceName) {
-        Connect(static_cast<TPXPin*>(Candidates.Objects(I)));
-        if (Watch.Alive()) PendingSourceName.clear();
-        break;
-      }
+    const std::string Name = PendingSourceName;  // the lookup runs foreign getters and tests
+    if (TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames)) {
+      Connect(Candidate);
+      if (Watch.Alive()) PendingSourceName.clear();
+    }
   } catch (...) {
     // Dropped: the sink stays pending when the link was not made.
   }

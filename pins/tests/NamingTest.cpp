@@ -1,5 +1,8 @@
 // Path names, candidate collection, linking by name and the hand-over of a pin list's waiting
 // names: the parts the resolution pass retries.
+#include <random>
+#include <utility>
+
 #include "pins/tests/TestPins.h"
 
 namespace plexa::test {
@@ -243,6 +246,94 @@ TEST_F(NamingTest, APinListHandsNamesOverAsPinsOfTheRightKindAppear) {
   EXPECT_EQ(HB->Input->SourcePin, nullptr);
   EXPECT_EQ(HA->Output->SinkCount(), 0);
   // Destroying the list takes it out of the registry.
+}
+
+// The lookup by name must find exactly what scanning the whole candidate list finds.
+cp::TStringList CandidatesFor(TPXPin* P, cp::TComponent* Root, bool Index) {
+  cp::TStringList L;
+  if (Root && Root != RootOwner(P->OwnerComponent))
+    CollectPinsFrom(L, Root, P, ".", true, Root->Name(), Index);
+  else
+    CollectPinsInRoot(L, P, ".", true, Index);
+  return L;
+}
+
+TPXPin* FirstNamed(const cp::TStringList& L, const std::string& Name) {
+  for (int32_t I = 0; I < L.Count(); ++I)
+    if (L.Strings(I) == Name) return static_cast<TPXPin*>(L.Objects(I));
+  return nullptr;
+}
+
+TEST(FindCandidateTest, FindsWhatScanningAllCandidatesFindsOnRandomTrees) {
+  const char* const Pool[] = {"HA", "HB", "hb", "HQ", "Form2", ""};
+  for (unsigned Seed = 1; Seed <= 4; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    auto Pick = [&](size_t N) { return static_cast<size_t>(Rng() % N); };
+    auto* F1 = cp::TComponent::Create<cp::TForm>(cp::Application);
+    F1->SetName("Form1");
+    auto* F2 = cp::TComponent::Create<cp::TForm>(cp::Application);
+    F2->SetName("Form2");
+    std::vector<cp::TComponent*> Owners{F1, F2};
+    std::vector<TPXPin*> Pins;
+    std::vector<TListHost*> ListHosts;
+    for (int K = 0; K < 20; ++K) {
+      cp::TComponent* Owner = Owners[Pick(Owners.size())];
+      const std::string Name = Pool[Pick(std::size(Pool))];
+      cp::TComponent* C;
+      if (Pick(4) == 0) {
+        auto* L = cp::TComponent::Create<TListHost>(Owner);
+        L->Pins = new TPXPinList(true);
+        ListHosts.push_back(L);
+        for (size_t I = Pick(4); I > 0; --I) {
+          TPXPin* P = Pick(2) ? static_cast<TPXPin*>(new TValueSink(L))
+                              : static_cast<TPXPin*>(new TLogSource(L));
+          L->Pins->AddPin(P, Pick(2) ? "Named" : "");
+          Pins.push_back(P);
+        }
+        C = L;
+      } else {
+        auto* H = cp::TComponent::Create<THost>(Owner);
+        if (Pick(3)) Pins.push_back(H->Input = new TValueSink(H));
+        if (Pick(3)) {
+          // Some sources serve another stream only: the type test refuses them.
+          H->Output = Pick(3) ? new TLogSource(H) : new TLogSource(H, {IOtherStream::IID});
+          Pins.push_back(H->Output);
+        }
+        C = H;
+      }
+      try {
+        C->SetName(Name);  // names taken already stay empty
+      } catch (const cp::EComponentError&) {
+      }
+      Owners.push_back(C);
+    }
+    const cp::TComponent* Roots[] = {nullptr, F1, F2, Owners[2], Owners[3]};
+    for (bool Index : {true, false})
+      for (TPXPin* P : Pins) {
+        std::vector<std::string> Names{"", ".", "HA", "HA.", ".Input", "Form1.", "Form2.HA"};
+        cp::TStringList All;
+        for (cp::TComponent* From : {F1, F2}) {
+          CollectPinsFrom(All, From, P, ".", true, "", Index);
+          CollectPinsFrom(All, From, P, ".", true, From->Name(), Index);
+        }
+        for (int32_t I = 0; I < All.Count(); ++I) {
+          const std::string& N = All.Strings(I);
+          Names.insert(Names.end(), {N, N + "x", N.substr(0, N.size() - 1), "." + N, "hb" + N});
+        }
+        for (const cp::TComponent* R : Roots) {
+          auto* Root = const_cast<cp::TComponent*>(R);
+          const cp::TStringList Candidates = CandidatesFor(P, Root, Index);
+          for (const std::string& N : Names)
+            ASSERT_EQ(FindCandidate(P, Root, N, Index), FirstNamed(Candidates, N))
+                << N << " from " << PinPathName(P, ".", true, Index) << " under "
+                << (Root ? Root->Name() : "nil");
+        }
+      }
+    for (TListHost* L : ListHosts) delete std::exchange(L->Pins, nullptr);
+    F1->Free();
+    F2->Free();
+  }
 }
 
 }  // namespace
