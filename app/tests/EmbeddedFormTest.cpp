@@ -1,0 +1,108 @@
+// The embedded description of Form1, read on the headless widget set.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Resources.h"
+#include "app/Unit1.h"
+#include "pins/PlexaBasicStreamTypes.h"
+#include "platform/forms/Resources.h"
+#include "platform/streaming/FormStreaming.h"
+#include "platform/widgetsets/headless/HeadlessWidgetSet.h"
+
+namespace {
+
+std::vector<uint8_t> Embedded() {
+  std::span<const uint8_t> B = cp::LoadResource("TFORM1");
+  return {B.begin(), B.end()};
+}
+
+// Position of the short string S (length byte, then the bytes) in Bytes, or npos.
+size_t Find(const std::vector<uint8_t>& Bytes, const std::string& S, size_t From = 0) {
+  std::string Needle = std::string(1, static_cast<char>(S.size())) + S;
+  std::string Hay(Bytes.begin(), Bytes.end());
+  return Hay.find(Needle, From);
+}
+
+// The value bytes that follow the property named Name.
+std::vector<uint8_t> ValueOf(const std::vector<uint8_t>& Bytes, const std::string& Name, size_t N) {
+  size_t At = Find(Bytes, Name);
+  if (At == std::string::npos) return {};
+  auto Begin = Bytes.begin() + static_cast<std::ptrdiff_t>(At + 1 + Name.size());
+  return {Begin, Begin + static_cast<std::ptrdiff_t>(N)};
+}
+
+class EmbeddedFormTest : public ::testing::Test {
+ protected:
+  cp::TUnitScope Units{&cp::FormsUnit,
+                       &cp::HeadlessWidgetSetUnit,
+                       &Project1ResourcesUnit,
+                       &plexa::PlexaPinsUnit,
+                       &plexa::PlexaBasicStreamTypesUnit,
+                       &plexa::STestComponentUnit,
+                       &Unit1Unit};
+  ~EmbeddedFormTest() override { cp::FreeAndNil(Form1); }
+};
+
+TEST_F(EmbeddedFormTest, ReadIntoTForm1AndWrittenBackTheBytesAreIdentical) {
+  cp::Application->CreateForm(Form1);
+  ASSERT_NE(Form1, nullptr);
+  EXPECT_EQ(cp::WriteComponentToBytes(Form1), Embedded());
+}
+
+TEST_F(EmbeddedFormTest, BytesFollowTheFormatsRules) {
+  const std::vector<uint8_t> B = Embedded();
+  ASSERT_GE(B.size(), 4u);
+  EXPECT_EQ(std::string(B.begin(), B.begin() + 4), "TPF0");
+  EXPECT_EQ(ValueOf(B, "Left", 3), (std::vector<uint8_t>{0x03, 0xA5, 0x01}));   // int16 421
+  EXPECT_EQ(ValueOf(B, "Font.Height", 2), (std::vector<uint8_t>{0x02, 0xF5}));  // int8 -11
+  EXPECT_EQ(ValueOf(B, "Font.Style", 2), (std::vector<uint8_t>{0x0B, 0x00}));   // empty set
+  EXPECT_EQ(ValueOf(B, "OldCreateOrder", 1), (std::vector<uint8_t>{0x08}));     // False
+  EXPECT_EQ(ValueOf(B, "Color", 1), (std::vector<uint8_t>{0x07}));              // identifier
+  size_t Label = Find(B, "TSTestLabelComponent");
+  size_t Bar = Find(B, "TSTestProgressComponent");
+  size_t Clock = Find(B, "TSTestClockComponent");
+  ASSERT_NE(Label, std::string::npos);
+  EXPECT_LT(Label, Bar);
+  EXPECT_LT(Bar, Clock);
+  EXPECT_NE(Clock, std::string::npos);
+}
+
+TEST_F(EmbeddedFormTest, TheEmbeddedBytesAreUnit1DfmConverted) {
+  std::ifstream F(PLX_UNIT1_DFM);
+  std::stringstream Text;
+  Text << F.rdbuf();
+  ASSERT_FALSE(Text.str().empty());
+  EXPECT_EQ(cp::ObjectBinaryToText(Embedded()), Text.str());
+}
+
+TEST_F(EmbeddedFormTest, ReadingLinksTheClockToLabelAndBarWhichShowZeroAndThenFollowIt) {
+  cp::Application->CreateForm(Form1);
+  EXPECT_EQ(cp::Application->MainForm(), Form1);
+  ASSERT_NE(Form1->STestClockComponent1, nullptr);
+  ASSERT_NE(Form1->STestLabelComponent1, nullptr);
+  ASSERT_NE(Form1->STestProgressComponent1, nullptr);
+  plexa::TTestSourcePin* Out = Form1->STestClockComponent1->Output();
+  ASSERT_EQ(Out->SinkCount(), 2);
+  EXPECT_EQ(Out->SinkAt(0), Form1->STestLabelComponent1->Input());
+  EXPECT_EQ(Out->SinkAt(1), Form1->STestProgressComponent1->Input());
+  EXPECT_EQ(Form1->STestLabelComponent1->Caption(), "0");
+  EXPECT_EQ(Form1->STestProgressComponent1->Position(), 0);
+  EXPECT_EQ(Form1->STestLabelComponent1->Parent(), Form1);
+  EXPECT_EQ(Form1->STestClockComponent1->Interval(), 20);
+  EXPECT_TRUE(Form1->STestClockComponent1->Running());
+
+  // One cycle is 101 ticks; the first sends 0 again.
+  cp::THeadlessWidgetSet* WS = cp::HeadlessWidgetSet();
+  for (int Tick = 0; Tick < 103; ++Tick) {
+    WS->Advance(20);
+    const int32_t Expected = Tick % 101;
+    ASSERT_EQ(Form1->STestLabelComponent1->Caption(), std::to_string(Expected)) << Tick;
+    ASSERT_EQ(Form1->STestProgressComponent1->Position(), Expected) << Tick;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The demo program's own start, run and end, in this process on Qt's offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Resources.h"
+#include "app/Unit1.h"
+#include "pins/PlexaBasicStreamTypes.h"
+#include "platform/forms/Program.h"
+#include "platform/widgetsets/qt/QtWidgetSet.h"
+
+namespace {
+
+std::filesystem::path Artifact(const std::string& Name) {
+  const char* Dir = std::getenv("PLX_ARTIFACTS");
+  std::filesystem::path P = Dir && *Dir ? Dir : ".";
+  std::filesystem::create_directories(P);
+  return P / Name;
+}
+
+// The share of the bar's middle row drawn in the highlight colour.
+double FilledShare(const QImage& Image, const QRect& Bar, const QColor& Highlight) {
+  int N = 0;
+  for (int X = Bar.left(); X <= Bar.right(); ++X) {
+    QColor C(Image.pixel(X, Bar.center().y()));
+    if (std::abs(C.red() - Highlight.red()) + std::abs(C.green() - Highlight.green()) +
+            std::abs(C.blue() - Highlight.blue()) <
+        90)
+      ++N;
+  }
+  return static_cast<double>(N) / Bar.width();
+}
+
+struct TSeen {
+  QString Title;
+  QRect Frame;
+  QString LabelText;
+  double Filled = -1;
+  bool Saved = false;
+};
+
+TSeen Look(const std::string& Png) {
+  TSeen S;
+  QWidget* Window = cp::TQtWidgetSet::WidgetOf(*Form1);
+  auto* Label = static_cast<QLabel*>(cp::TQtWidgetSet::WidgetOf(*Form1->STestLabelComponent1));
+  auto* Bar =
+      static_cast<QProgressBar*>(cp::TQtWidgetSet::WidgetOf(*Form1->STestProgressComponent1));
+  if (!Window || !Label || !Bar) return S;
+  S.Title = Window->windowTitle();
+  S.Frame = Window->frameGeometry();
+  S.LabelText = Label->text();
+  S.Saved = cp::TQtWidgetSet::GrabWindowToPng(*Form1, Artifact(Png).string());
+  QImage Image(QString::fromStdString(Artifact(Png).string()));
+  QRect BarRect(Bar->mapTo(Window, QPoint(0, 0)), Bar->size());
+  S.Filled =
+      FilledShare(Image, BarRect.adjusted(2, 0, -2, 0), Bar->palette().color(QPalette::Highlight));
+  return S;
+}
+
+// Ends the demo after a known number of ticks, looking at the window first.
+class TDemoDriver : public cp::TObject {
+ public:
+  void OnTimer(cp::TObject*) {
+    if (++Ticks != StopAfter) return;
+    AtStop = Look("demo_after_ticks.png");
+    Form1->Close();
+  }
+  int Ticks = 0;
+  int StopAfter = 41;  // the first tick sends 0 again, so the label then shows 40
+  TSeen AtStart, AtStop;
+};
+
+TDemoDriver Driver;
+std::vector<std::string> Events;
+
+// A component of Form1 that notes when the form's components are destroyed.
+class TProbe : public cp::TComponent {
+ public:
+  using cp::TComponent::TComponent;
+  ~TProbe() override { Events.push_back("components destroyed"); }
+};
+
+// Sits between the pin framework and the program's other units, so it ends just before the
+// framework frees its registries.
+const cp::TUnit ProbeUnit{
+    "Probe", nullptr, [] {
+      Events.push_back("forms left: " + std::to_string(cp::Screen->CustomFormCount()));
+      Events.push_back(plexa::PendingSinks->Empty() && plexa::PendingSources->Empty()
+                           ? "nothing pending"
+                           : "something pending");
+    }};
+
+TEST(QtDemoTest, WindowShowsForm1FollowsTheClockAndClosingEndsTheProgram) {
+  const int Code = cp::RunProgramWith(
+      {&cp::QtWidgetSetUnit},
+      {&Project1ResourcesUnit, &plexa::PlexaPinsUnit, &ProbeUnit, &plexa::PlexaBasicStreamTypesUnit,
+       &plexa::STestComponentUnit, &Unit1Unit},
+      [] {
+        cp::Application->Initialize();
+        cp::Application->CreateForm(Form1);
+        new TProbe(Form1);
+        // Runs once the loop has shown the window, before the first tick.
+        cp::WidgetSet()->Post([] { Driver.AtStart = Look("demo_at_start.png"); });
+        Form1->STestClockComponent1->SetOnTimer(
+            cp::TNotifyEvent::Bind<&TDemoDriver::OnTimer>(&Driver));
+        cp::Application->Run();
+      });
+  EXPECT_EQ(Code, 0);
+
+  EXPECT_EQ(Driver.AtStart.Title, "Form1");
+  EXPECT_EQ(Driver.AtStart.Frame.size(), QSize(471, 232));
+  EXPECT_EQ(Driver.AtStart.Frame.topLeft(), QPoint(421, 207));
+  EXPECT_EQ(Driver.AtStart.LabelText, "0");
+  EXPECT_TRUE(Driver.AtStart.Saved);
+  EXPECT_EQ(Driver.AtStart.Filled, 0.0);
+
+  EXPECT_EQ(Driver.Ticks, Driver.StopAfter);
+  EXPECT_EQ(Driver.AtStop.LabelText, "40");
+  EXPECT_TRUE(Driver.AtStop.Saved);
+  EXPECT_NEAR(Driver.AtStop.Filled, 0.40, 0.03);
+
+  EXPECT_EQ(Events,
+            (std::vector<std::string>{"components destroyed", "forms left: 0", "nothing pending"}));
+}
+
+}  // namespace
