@@ -200,6 +200,14 @@ TEST_F(DemoFormTest, ASinkStillPendingIsStoredAsDisconnectedAndReadsBackPending)
   EXPECT_EQ(In->PendingSourceName, "(Disconnected)");
 }
 
+TEST_F(DemoFormTest, APathTooLongForAnIdentifierIsRefusedWhenWritten) {
+  TPinDemoForm* F = Read(FormHead() + ClockObject("") + "end\n");
+  auto* Label = cp::TComponent::Create<TSTestLabelComponent>(F);
+  Label->SetName(std::string(250, 'L'));  // its pin's path has 256 bytes
+  ASSERT_TRUE(Label->Input()->Connect(F->STestClockComponent1->Output()));
+  EXPECT_THROW(cp::WriteComponentToBytes(F), cp::EWriteError);
+}
+
 struct TIdentCase {
   const char* Name;
   std::string Text;
@@ -216,6 +224,8 @@ TEST_F(DemoFormTest, NilAndEmptyIdentifiersOnBothKinds) {
        "sinks:; sources:", "(\n      STestLabelComponent1.Input)"},
       {"a sink reading an empty name drops its link",
        FormHead() + Clock + LabelObject("i''") + "end\n", false, "sinks:; sources:", ""},
+      {"an empty list of sinks reads as no links",
+       FormHead() + LabelObject("") + ClockObject("()") + "end\n", false, "sinks:; sources:", ""},
       {"a source reading an empty name changes nothing",
        FormHead() + LabelObject("") + ClockObject("(\n      i'')") + "end\n", false,
        "sinks:; sources:", ""},
