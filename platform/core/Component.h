@@ -26,9 +26,15 @@ class TComponent : public TPersistent {
   // (which sees the object as a T). If that step fails the object is freed again.
   template <class T>
   static T* Create(TComponent* Owner) {
+    return CreateWith<T>(Owner, [](T*) {});
+  }
+  // The same with Prepare(Obj) run between the constructor and AfterConstruction.
+  template <class T, class TPrepare>
+  static T* CreateWith(TComponent* Owner, TPrepare&& Prepare) {
     static_assert(std::is_same_v<typename T::ThisClass, T>, "the class lacks CP_CLASS");
     T* Obj = new T(Owner);
     try {
+      Prepare(Obj);
       Obj->AfterConstruction();
     } catch (...) {
       Obj->Free();

@@ -10,9 +10,15 @@
 namespace cp {
 
 namespace {
-constexpr char Upper(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
-constexpr bool IsAlpha(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'; }
-constexpr bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+constexpr char Upper(char C) {
+  return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C;
+}
+constexpr bool IsAlpha(char C) {
+  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_';
+}
+constexpr bool IsDigit(char C) {
+  return C >= '0' && C <= '9';
+}
 }  // namespace
 
 bool IsValidIdent(std::string_view S) {
@@ -34,6 +40,25 @@ std::string UpperCase(std::string_view S) {
   std::string R(S);
   for (char& C : R) C = Upper(C);
   return R;
+}
+
+void AppendUtf8(std::string& S, char32_t C) {
+  auto Byte = [&S](uint32_t B) { S += static_cast<char>(B); };
+  if (C < 0x80) {
+    Byte(C);
+  } else if (C < 0x800) {
+    Byte(0xC0 | (C >> 6));
+    Byte(0x80 | (C & 0x3F));
+  } else if (C < 0x10000) {
+    Byte(0xE0 | (C >> 12));
+    Byte(0x80 | ((C >> 6) & 0x3F));
+    Byte(0x80 | (C & 0x3F));
+  } else {
+    Byte(0xF0 | (C >> 18));
+    Byte(0x80 | ((C >> 12) & 0x3F));
+    Byte(0x80 | ((C >> 6) & 0x3F));
+    Byte(0x80 | (C & 0x3F));
+  }
 }
 
 std::string IntToStr(int64_t V) {
@@ -100,6 +125,8 @@ char DefaultDecimalSeparator() {
   return Separator;
 }
 
-std::string FloatToStr(double V) { return FloatToStr(V, DefaultDecimalSeparator()); }
+std::string FloatToStr(double V) {
+  return FloatToStr(V, DefaultDecimalSeparator());
+}
 
 }  // namespace cp

@@ -13,9 +13,14 @@ bool IsValidIdent(std::string_view S);
 
 // <0, 0, >0 comparing A and B with ASCII letters folded to upper case.
 int CompareText(std::string_view A, std::string_view B);
-inline bool SameText(std::string_view A, std::string_view B) { return CompareText(A, B) == 0; }
+inline bool SameText(std::string_view A, std::string_view B) {
+  return CompareText(A, B) == 0;
+}
 
 std::string UpperCase(std::string_view S);
+
+// Appends the UTF-8 encoding of the code point C (at most 0x10FFFF) to S.
+void AppendUtf8(std::string& S, char32_t C);
 
 // Decimal text of V: a minus sign for negative values, no leading zeros, no grouping.
 std::string IntToStr(int64_t V);

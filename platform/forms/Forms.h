@@ -123,15 +123,8 @@ class TCustomForm : public TWinControl {
   template <class T>
   static T* CreateNew(TComponent* AOwner) {
     static_assert(std::is_base_of_v<TCustomForm, T>);
-    T* Obj = new T(AOwner);
-    static_cast<TCustomForm*>(Obj)->FCreatingNew = true;
-    try {
-      Obj->AfterConstruction();
-    } catch (...) {
-      Obj->Free();
-      throw;
-    }
-    return Obj;
+    return CreateWith<T>(AOwner,
+                         [](T* Obj) { static_cast<TCustomForm*>(Obj)->FCreatingNew = true; });
   }
 
   // Reads the description of each class between TForm and this form's class that the program
@@ -195,15 +188,8 @@ class TDataModule : public TComponent {
   template <class T>
   static T* CreateNew(TComponent* AOwner) {
     static_assert(std::is_base_of_v<TDataModule, T>);
-    T* Obj = new T(AOwner);
-    static_cast<TDataModule*>(Obj)->FCreatingNew = true;
-    try {
-      Obj->AfterConstruction();
-    } catch (...) {
-      Obj->Free();
-      throw;
-    }
-    return Obj;
+    return CreateWith<T>(AOwner,
+                         [](T* Obj) { static_cast<TDataModule*>(Obj)->FCreatingNew = true; });
   }
 
   // Reads its description (raising EResNotFound when the program carries none), then runs

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/forms/Graphics.h"
 
@@ -39,6 +40,17 @@ class TControlPeer {
 class TTimerPeer {
  public:
   virtual ~TTimerPeer() = default;
+};
+
+// A timer peer that runs Stop when it is destroyed, for widget sets that keep their own list of
+// running timers.
+class TStoppingTimerPeer final : public TTimerPeer {
+ public:
+  explicit TStoppingTimerPeer(std::function<void()> Stop) : FStop(std::move(Stop)) {}
+  ~TStoppingTimerPeer() override { FStop(); }
+
+ private:
+  std::function<void()> FStop;
 };
 
 class TWidgetSet {

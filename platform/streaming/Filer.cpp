@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/Text.h"
+
 namespace cp {
 
 std::string_view ValueTypeName(TValueType Type) {
@@ -116,21 +118,7 @@ std::string Utf16ToUtf8(std::u16string_view S) {
       C = 0x10000 + ((C - 0xD800) << 10) + (S[++I] - 0xDC00);
     else if (C >= 0xD800 && C <= 0xDFFF)
       C = 0xFFFD;
-    if (C < 0x80) {
-      R += static_cast<char>(C);
-    } else if (C < 0x800) {
-      R += static_cast<char>(0xC0 | (C >> 6));
-      R += static_cast<char>(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-      R += static_cast<char>(0xE0 | (C >> 12));
-      R += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      R += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-      R += static_cast<char>(0xF0 | (C >> 18));
-      R += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-      R += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      R += static_cast<char>(0x80 | (C & 0x3F));
-    }
+    AppendUtf8(R, C);
   }
   return R;
 }

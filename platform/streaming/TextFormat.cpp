@@ -540,13 +540,8 @@ class TParser {
     }
     SkipSpaces();
     int32_t ChildPos = 0;
-    if (Cur() == '[') {
-      ++P;
-      SkipSpaces();
-      ChildPos = Int32Literal();
-      SkipSpaces();
-      if (Cur() != ']') Fail("']' expected", P);
-      ++P;
+    if (std::optional<int32_t> Pos = BracketedIndex()) {
+      ChildPos = *Pos;
       Flags |= ffChildPos;
       SkipSpaces();
     }
@@ -679,15 +674,7 @@ class TParser {
       size_t I = P;
       if (!SameText(Word(), "item")) Fail("'item' or '>' expected", I);
       SkipSpaces();
-      std::optional<int32_t> Order;
-      if (Cur() == '[') {
-        ++P;
-        SkipSpaces();
-        Order = Int32Literal();
-        SkipSpaces();
-        if (Cur() != ']') Fail("']' expected", P);
-        ++P;
-      }
+      std::optional<int32_t> Order = BracketedIndex();
       Enter(I);
       FW.WriteItemBegin(Order);
       for (;;) {
@@ -787,6 +774,18 @@ class TParser {
         },
         [&] { R += static_cast<char16_t>(CharCode(0xFFFF)); });
     return R;
+  }
+
+  // "[n]" (a child position or an item's order), when the text goes on with one.
+  std::optional<int32_t> BracketedIndex() {
+    if (Cur() != '[') return std::nullopt;
+    ++P;
+    SkipSpaces();
+    int32_t V = Int32Literal();
+    SkipSpaces();
+    if (Cur() != ']') Fail("']' expected", P);
+    ++P;
+    return V;
   }
 
   int32_t Int32Literal() {

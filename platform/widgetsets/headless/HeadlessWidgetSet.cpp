@@ -6,16 +6,6 @@
 
 namespace cp {
 
-class THeadlessWidgetSet::TTimerHandle : public TTimerPeer {
- public:
-  TTimerHandle(THeadlessWidgetSet& Owner, uint64_t Id) : FOwner(Owner), FId(Id) {}
-  ~TTimerHandle() override { FOwner.RemoveTimer(FId); }
-
- private:
-  THeadlessWidgetSet& FOwner;
-  uint64_t FId;
-};
-
 class THeadlessWidgetSet::TPeer : public TControlPeer {
  public:
   explicit TPeer(THeadlessWidgetSet& Owner) : FOwner(Owner) {}
@@ -40,7 +30,7 @@ std::unique_ptr<TTimerPeer> THeadlessWidgetSet::CreateTimer(int32_t Interval,
   uint64_t Id = FNextId++;
   FTimers.push_back({Id, std::max(Interval, 1), FNow + std::max(Interval, 1),
                      std::make_shared<std::function<void()>>(std::move(Tick))});
-  return std::make_unique<TTimerHandle>(*this, Id);
+  return std::make_unique<TStoppingTimerPeer>([this, Id] { RemoveTimer(Id); });
 }
 
 void THeadlessWidgetSet::RemoveTimer(uint64_t Id) {

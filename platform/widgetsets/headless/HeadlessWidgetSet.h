@@ -52,7 +52,6 @@ class THeadlessWidgetSet : public TWidgetSet {
     int64_t Due;
     std::shared_ptr<std::function<void()>> Tick;
   };
-  class TTimerHandle;
   class TPeer;
 
   void RemoveTimer(uint64_t Id);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 
+#include "platform/core/Text.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Forms.h"
 
@@ -54,23 +55,7 @@ std::u32string Decode(std::string_view S) {
 
 std::string Encode(const std::u32string& S) {
   std::string R;
-  for (char32_t C : S) {
-    if (C < 0x80) {
-      R += static_cast<char>(C);
-    } else if (C < 0x800) {
-      R += static_cast<char>(0xC0 | (C >> 6));
-      R += static_cast<char>(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-      R += static_cast<char>(0xE0 | (C >> 12));
-      R += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      R += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-      R += static_cast<char>(0xF0 | (C >> 18));
-      R += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-      R += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      R += static_cast<char>(0x80 | (C & 0x3F));
-    }
-  }
+  for (char32_t C : S) AppendUtf8(R, C);
   return R;
 }
 
@@ -192,16 +177,6 @@ class TTerminalWidgetSet::TPeer : public TControlPeer {
   TControl& FControl;
 };
 
-class TTerminalWidgetSet::TTimerHandle : public TTimerPeer {
- public:
-  TTimerHandle(TTerminalWidgetSet& Owner, uint64_t Id) : FOwner(Owner), FId(Id) {}
-  ~TTimerHandle() override { FOwner.RemoveTimer(FId); }
-
- private:
-  TTerminalWidgetSet& FOwner;
-  uint64_t FId;
-};
-
 // ---- terminal mode ----
 
 namespace {
@@ -283,7 +258,7 @@ std::unique_ptr<TTimerPeer> TTerminalWidgetSet::CreateTimer(int32_t Interval,
   std::chrono::milliseconds I(std::max(Interval, 1));
   FTimers.push_back(
       {Id, I, TClock::now() + I, std::make_shared<std::function<void()>>(std::move(Tick))});
-  return std::make_unique<TTimerHandle>(*this, Id);
+  return std::make_unique<TStoppingTimerPeer>([this, Id] { RemoveTimer(Id); });
 }
 
 void TTerminalWidgetSet::RemoveTimer(uint64_t Id) {

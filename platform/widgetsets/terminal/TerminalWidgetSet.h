@@ -54,7 +54,6 @@ class TTerminalWidgetSet : public TWidgetSet {
     std::shared_ptr<std::function<void()>> Tick;
   };
   class TPeer;
-  class TTimerHandle;
   class TTerminalMode;
 
   void RemoveTimer(uint64_t Id);
