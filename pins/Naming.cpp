@@ -26,10 +26,11 @@ void ListPinProperties(cp::TComponent* C, std::string_view BaseClassName, cp::TS
       if (InheritsFromClassName(Value, BaseClassName)) {
         Entries.AddObject(Prop->Name, Value);
       } else if (auto* List = dynamic_cast<TPXPinList*>(Value)) {
-        for (int32_t K = 0; K < List->Count(); ++K)
-          Entries.AddObject(
-              Prop->Name + (UseIndexNames ? "._Pin" + cp::IntToStr(K) : "." + List->PinName(K)),
-              List->PinAt(K));
+        for (int32_t K = 0; K < List->Count(); ++K) {
+          std::string Entry = Prop->Name;
+          Entry += UseIndexNames ? "._Pin" + cp::IntToStr(K) : '.' + List->PinName(K);
+          Entries.AddObject(std::move(Entry), List->PinAt(K));
+        }
       }
     }
   } catch (...) {

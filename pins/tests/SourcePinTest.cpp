@@ -5,8 +5,6 @@
 namespace plexa::test {
 namespace {
 
-constexpr TPXDispatchFlags None{};
-constexpr TPXDispatchFlags Last{dfLast};
 constexpr TPXHandlerResult PushBack{hrPushBack};
 
 class SourcePinTest : public PinTest {

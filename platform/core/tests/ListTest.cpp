@@ -12,7 +12,6 @@ namespace {
 struct TRecord {
   char Name;
   int32_t Key;
-  friend bool operator==(const TRecord&, const TRecord&) = default;
 };
 
 int ByKey(const TRecord& A, const TRecord& B) { return A.Key - B.Key; }
