@@ -10,8 +10,10 @@ function(plx_add_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest)
   endif()
+  # Real windows render without a display; screenshots go to one folder of the build.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLX_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "PLX_ARTIFACTS=set:${PROJECT_BINARY_DIR}/artifacts")
 endfunction()
 
 # plx_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
