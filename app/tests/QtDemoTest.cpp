@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -44,6 +46,7 @@ struct TSeen {
   QString Title;
   QRect Frame;
   QString LabelText;
+  QImage Icon;
   double Filled = -1;
   bool Saved = false;
 };
@@ -58,6 +61,7 @@ TSeen Look(const std::string& Png) {
   S.Title = Window->windowTitle();
   S.Frame = Window->frameGeometry();
   S.LabelText = Label->text();
+  S.Icon = Window->windowIcon().pixmap(32, 32).toImage();
   S.Saved = cp::TQtWidgetSet::GrabWindowToPng(*Form1, Artifact(Png).string());
   QImage Image(QString::fromStdString(Artifact(Png).string()));
   QRect BarRect(Bar->mapTo(Window, QPoint(0, 0)), Bar->size());
@@ -122,6 +126,9 @@ TEST(QtDemoTest, WindowShowsForm1FollowsTheClockAndClosingEndsTheProgram) {
   EXPECT_EQ(Driver.AtStart.LabelText, "0");
   EXPECT_TRUE(Driver.AtStart.Saved);
   EXPECT_EQ(Driver.AtStart.Filled, 0.0);
+  // The window shows the program's own icon: at 9, 15 lies the olive centre of its source pin.
+  ASSERT_EQ(Driver.AtStart.Icon.size(), QSize(32, 32));
+  EXPECT_EQ(Driver.AtStart.Icon.pixelColor(9, 15), QColor(0x80, 0x80, 0x00));
 
   EXPECT_EQ(Driver.Ticks, Driver.StopAfter);
   EXPECT_EQ(Driver.AtStop.LabelText, "40");
