@@ -1,11 +1,11 @@
 // The demo program: shows Form1 until its window is closed.
 #include "app/Resources.h"
 #include "app/Unit1.h"
-#include "pins/PlexaBasicStreamTypes.h"
-#include "pins/PlexaPins.h"
-#include "platform/forms/Forms.h"
-#include "platform/widgetsets/WidgetSets.h"
-#include "testcomponents/STestComponent.h"
+#include <plexa/pins/PlexaBasicStreamTypes.h>
+#include <plexa/pins/PlexaPins.h>
+#include <plexa/platform/forms/Forms.h>
+#include <plexa/platform/widgetsets/WidgetSets.h>
+#include <plexa/testcomponents/STestComponent.h>
 
 int main() {
   return cp::RunProgram({&Project1ResourcesUnit, &plexa::PlexaPinsUnit,

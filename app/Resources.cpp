@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/forms/Resources.h"
+#include <plexa/platform/forms/Resources.h>
 
 // Generated at build time (see CMakeLists.txt).
 extern const std::uint8_t Unit1Form[];

@@ -2,7 +2,7 @@
 // build time, and the application icon MAINICON.
 #pragma once
 
-#include "platform/core/Units.h"
+#include <plexa/platform/core/Units.h>
 
 // Registers the resources at start-up and takes them back at the end.
 extern const cp::TUnit Project1ResourcesUnit;

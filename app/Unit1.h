@@ -2,9 +2,9 @@
 // the form's stored description.
 #pragma once
 
-#include "platform/core/Units.h"
-#include "platform/forms/Forms.h"
-#include "testcomponents/STestComponent.h"
+#include <plexa/platform/core/Units.h>
+#include <plexa/platform/forms/Forms.h>
+#include <plexa/testcomponents/STestComponent.h>
 
 class TForm1 : public cp::TForm {
   CP_CLASS(TForm1, cp::TForm)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/streaming/FormStreaming.h"
+#include <plexa/platform/streaming/FormStreaming.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::string Text;

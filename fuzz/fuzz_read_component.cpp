@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/streaming/FormStreaming.h"
-#include "platform/streaming/tests/TestClasses.h"
+#include <plexa/platform/streaming/FormStreaming.h>
+#include <plexa/platform/streaming/tests/TestClasses.h>
 
 using namespace cp;
 using namespace cp::streamtest;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/streaming/FormStreaming.h"
+#include <plexa/platform/streaming/FormStreaming.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::vector<uint8_t> Binary;

@@ -8,10 +8,10 @@
 
 #include "app/Resources.h"
 #include "app/Unit1.h"
-#include "pins/PlexaBasicStreamTypes.h"
-#include "platform/forms/Resources.h"
-#include "platform/streaming/FormStreaming.h"
-#include "platform/widgetsets/headless/HeadlessWidgetSet.h"
+#include <plexa/pins/PlexaBasicStreamTypes.h>
+#include <plexa/platform/forms/Resources.h>
+#include <plexa/platform/streaming/FormStreaming.h>
+#include <plexa/platform/widgetsets/headless/HeadlessWidgetSet.h>
 
 namespace {
 

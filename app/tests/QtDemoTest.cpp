@@ -16,9 +16,9 @@
 
 #include "app/Resources.h"
 #include "app/Unit1.h"
-#include "pins/PlexaBasicStreamTypes.h"
-#include "platform/forms/Program.h"
-#include "platform/widgetsets/qt/QtWidgetSet.h"
+#include <plexa/pins/PlexaBasicStreamTypes.h>
+#include <plexa/platform/forms/Program.h>
+#include <plexa/platform/widgetsets/qt/QtWidgetSet.h>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/widgetsets/terminal/tests/PtySession.h"
+#include <plexa/platform/widgetsets/terminal/tests/PtySession.h>
 
 namespace {
 

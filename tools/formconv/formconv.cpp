@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/streaming/FormStreaming.h"
+#include <plexa/platform/streaming/FormStreaming.h>
 
 namespace {
 

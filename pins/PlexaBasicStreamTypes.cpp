@@ -1,7 +1,0 @@
-#include "pins/PlexaBasicStreamTypes.h"
-
-namespace plexa {
-
-const cp::TUnit PlexaBasicStreamTypesUnit{"PlexaBasicStreamTypes", nullptr, nullptr};
-
-}  // namespace plexa

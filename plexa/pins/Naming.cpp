@@ -1,0 +1,132 @@
+#include <plexa/pins/Naming.h>
+
+#include <plexa/pins/Pin.h>
+#include <plexa/pins/PinList.h>
+#include <plexa/pins/Registries.h>
+#include <plexa/platform/core/Text.h>
+
+namespace plexa {
+
+bool InheritsFromClassName(const cp::TObject* Obj, std::string_view ClassName) {
+  if (!Obj) return false;
+  for (cp::TClass K = &Obj->ClassType(); K; K = K->Parent)
+    if (K->Name == ClassName) return true;
+  return false;
+}
+
+void ListPinProperties(cp::TComponent* C, std::string_view BaseClassName, cp::TStrings& Entries,
+                       bool UseIndexNames) {
+  if (!C) return;
+  const auto& Props = cp::GetPropInfos(C->ClassType());
+  try {
+    for (const cp::TPropInfo* Prop : Props) {
+      if (Prop->Kind != cp::tkClass) continue;
+      cp::TObject* Value = cp::GetObjectProp(*C, *Prop);
+      if (!Value) continue;
+      if (InheritsFromClassName(Value, BaseClassName)) {
+        Entries.AddObject(Prop->Name, Value);
+      } else if (auto* List = dynamic_cast<TPXPinList*>(Value)) {
+        for (int32_t K = 0; K < List->Count(); ++K) {
+          std::string Entry = Prop->Name;
+          Entry += UseIndexNames ? "._Pin" + cp::IntToStr(K) : '.' + List->PinName(K);
+          Entries.AddObject(std::move(Entry), List->PinAt(K));
+        }
+      }
+    }
+  } catch (...) {
+    // A failing getter ends the listing; what was listed stands.
+  }
+}
+
+std::string PinPathName(TPXPin* P, std::string_view Separator, bool QualifyWithRoot,
+                        bool UseIndexNames) {
+  if (!P) return "(Disconnected)";
+  cp::TComponent* O = P->OwnerComponent;
+  if (!O) return {};
+  cp::TStringList Entries;
+  ListPinProperties(O, "TPXPin", Entries, UseIndexNames);
+  const int32_t Index = Entries.IndexOfObject(P);
+  if (Index < 0) return {};
+  std::string Path = O->Name() + std::string(Separator) + Entries.Strings(Index);
+  if (QualifyWithRoot) Path = RootOwner(O)->Name() + "." + Path;
+  return Path;
+}
+
+void CollectPins(cp::TStrings& List, cp::TComponent* R, TPXPin* P, std::string_view Separator,
+                 bool TypeTestOnly, std::string_view Prefix, bool UseIndexNames) {
+  if (!R || !P) return;
+  cp::TStringList Entries;
+  for (int32_t I = 0; I < R->ComponentCount(); ++I) {
+    cp::TComponent* C = R->Components(I);
+    Entries.Clear();
+    ListPinProperties(C, "TPXPin", Entries, UseIndexNames);
+    for (int32_t E = 0; E < Entries.Count(); ++E) {
+      // The listing matches class names only; an object that merely bears the name is no pin.
+      auto* Q = dynamic_cast<TPXPin*>(Entries.Objects(E));
+      if (!Q) continue;
+      if (!(TypeTestOnly ? P->CanLinkWith(Q) : P->CanConnectTo(Q))) continue;
+      std::string Name = C->Name() + std::string(Separator) + Entries.Strings(E);
+      if (!Prefix.empty()) Name = std::string(Prefix) + std::string(Separator) + Name;
+      List.AddObject(std::move(Name), Q);
+    }
+    if (C->ComponentCount() > 0)
+      CollectPins(List, C, P, Separator, TypeTestOnly, Prefix, UseIndexNames);
+  }
+}
+
+namespace {
+
+// The walk of CollectPins, listing the pins only of the components named Component.
+TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::string_view Entry,
+               bool UseIndexNames) {
+  for (int32_t I = 0; I < R->ComponentCount(); ++I) {
+    cp::TComponent* C = R->Components(I);
+    if (C->Name() == Component) {
+      cp::TStringList Entries;
+      ListPinProperties(C, "TPXPin", Entries, UseIndexNames);
+      for (int32_t E = 0; E < Entries.Count(); ++E) {
+        if (Entries.Strings(E) != Entry) continue;
+        auto* Q = dynamic_cast<TPXPin*>(Entries.Objects(E));
+        if (Q && P->CanLinkWith(Q)) return Q;
+      }
+    }
+    if (C->ComponentCount() > 0)
+      if (TPXPin* Q = FindIn(C, P, Component, Entry, UseIndexNames)) return Q;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TPXPin* FindCandidate(TPXPin* Pin, cp::TComponent* Root, std::string_view Name,
+                      bool UseIndexNames) {
+  if (!Pin) return nullptr;
+  cp::TComponent* Own = RootOwner(Pin->OwnerComponent);
+  cp::TComponent* R = Own;
+  if (Root && Root != Own) {
+    R = RootOwner(Root);
+    // Candidates there read Root's name "." component "." entry.
+    const std::string& Prefix = Root->Name();
+    if (!Prefix.empty()) {
+      if (Name.size() <= Prefix.size() || !Name.starts_with(Prefix) || Name[Prefix.size()] != '.')
+        return nullptr;
+      Name.remove_prefix(Prefix.size() + 1);
+    }
+  }
+  const size_t Dot = Name.find('.');
+  if (!R || Dot == std::string_view::npos) return nullptr;
+  return FindIn(R, Pin, Name.substr(0, Dot), Name.substr(Dot + 1), UseIndexNames);
+}
+
+void CollectPinsFrom(cp::TStrings& List, cp::TComponent* C, TPXPin* P, std::string_view Separator,
+                     bool TypeTestOnly, std::string_view Prefix, bool UseIndexNames) {
+  CollectPins(List, RootOwner(C), P, Separator, TypeTestOnly, Prefix, UseIndexNames);
+}
+
+void CollectPinsInRoot(cp::TStrings& List, TPXPin* P, std::string_view Separator, bool TypeTestOnly,
+                       bool UseIndexNames) {
+  if (!P) return;
+  CollectPins(List, RootOwner(P->OwnerComponent), P, Separator, TypeTestOnly, {}, UseIndexNames);
+}
+
+}  // namespace plexa

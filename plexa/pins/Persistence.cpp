@@ -1,0 +1,213 @@
+// Links by path name: connecting by name, pending names and their retries, and the path names
+// that stored links use.
+#include <plexa/pins/Naming.h>
+#include <plexa/pins/Registries.h>
+#include <plexa/pins/SinkPin.h>
+#include <plexa/pins/SourcePin.h>
+#include <plexa/platform/streaming/Reader.h>
+#include <plexa/platform/streaming/Writer.h>
+
+namespace plexa {
+
+// Source pin.
+
+void TPXSourcePin::DefineProperties(cp::TFiler& Filer) {
+  TPXPin::DefineProperties(Filer);
+  TPinDestroyWatch Watch(DestroyWatch);
+  const bool HasData = HasSinkPinsToStore();
+  // A pin that the has-data pass destroyed defines nothing; the filer then reports the value.
+  if (!Watch.Alive()) return;
+  Filer.DefineProperty(
+      "SinkPins", [this](cp::TReader& Reader) { ReadSinkPins(Reader); },
+      [this](cp::TWriter& Writer) { WriteSinkPins(Writer); }, HasData);
+}
+
+void TPXSourcePin::WriteSinkPins(cp::TWriter& Writer) {
+  TPinDestroyWatch Watch(DestroyWatch);
+  ResolvePendingLinks(OwnerComponent);
+  Writer.WriteListBegin();
+  if (Watch.Alive()) {
+    const int32_t N = SinkCount();
+    // A handler run by the resolution steps below may drop links or free this pin: the links
+    // are never read past their end, and the stored list stays well formed.
+    for (int32_t I = 0; I < N && Watch.Alive() && I < Links.Count(); ++I) {
+      const std::string Name = SinkPathName(I, true);
+      if (!Watch.Alive()) break;
+      Writer.WriteIdent(Name);
+    }
+  }
+  Writer.WriteListEnd();
+}
+
+void TPXSourcePin::ReadSinkPins(cp::TReader& Reader) {
+  TPinDestroyWatch Watch(DestroyWatch);
+  Reader.ReadListBegin();
+  while (!Reader.EndOfList()) {
+    const std::string Name = Reader.ReadIdent();
+    // A pin that a handler destroyed reads the rest of its value without linking.
+    if (Watch.Alive()) ConnectByName(Reader.Root(), Name, true, true);
+  }
+  Reader.ReadListEnd();
+}
+
+bool TPXSourcePin::HasSinkPinsToStore() {
+  TPinDestroyWatch Watch(DestroyWatch);
+  if (IsConnected()) return true;
+  return Watch.Alive() && PendingSinkNames != nullptr;
+}
+
+std::string TPXSourcePin::SinkPathName(int32_t Index, bool UseIndexNames) {
+  TPinDestroyWatch Watch(DestroyWatch);
+  const bool Any = SinkCount() > 0;
+  TPXSinkPin* Sink = Watch.Alive() ? SinkAt(Index) : nullptr;
+  if (!Sink || !Watch.Alive()) return PinPathName(nullptr, ".", false, UseIndexNames);
+  const bool Qualify = Any && RootOwner(Sink->OwnerComponent) != RootOwner(OwnerComponent);
+  return PinPathName(Sink, ".", Qualify, UseIndexNames);
+}
+
+bool TPXSourcePin::ConnectByName(cp::TComponent* Root, const std::string& Name, bool AddPending,
+                                 bool UseIndexNames) {
+  if (Name.empty()) {
+    if (!UseIndexNames) Disconnect();
+    return true;
+  }
+  TPinDestroyWatch Watch(DestroyWatch);
+  bool Matched = false;
+  try {
+    if (TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames)) {
+      Matched = true;
+      Connect(Candidate);
+    }
+  } catch (...) {
+    if (Watch.Alive() && AddPending) AddPendingSinkName(Name);
+    throw;
+  }
+  if (Watch.Alive() && !Matched && AddPending) AddPendingSinkName(Name);
+  return Matched;
+}
+
+void TPXSourcePin::AddPendingSinkName(const std::string& Name) {
+  if (!PendingSinkNames) {
+    PendingSinkNames = std::make_unique<cp::TStringList>();
+    PendingSinkNames->SetSorted(true);  // letter case ignored, duplicates ignored
+  }
+  PendingSinkNames->Add(Name);
+  AddToRegistry(PendingSources, this);
+}
+
+bool TPXSourcePin::ResolvePendingSinks(cp::TComponent* Root) {
+  if (!PendingSinkNames) return true;
+  TPinDestroyWatch Watch(DestroyWatch);
+  int32_t I = 0;
+  while (PendingSinkNames && I < PendingSinkNames->Count()) {
+    const std::string Name = PendingSinkNames->Strings(I);
+    const bool Linked = ConnectByName(Root, Name, false, true);
+    if (!Watch.Alive()) return true;
+    if (!PendingSinkNames) break;  // a handler disconnected this source: nothing is pending
+    if (!Linked) {
+      ++I;
+      continue;
+    }
+    // A handler may have added names meanwhile: delete this one where it is now.
+    const int32_t At = PendingSinkNames->IndexOf(Name);
+    if (At >= 0) {
+      PendingSinkNames->Delete(At);
+      I = At;
+    }
+  }
+  if (PendingSinkNames && !PendingSinkNames->Empty()) return false;
+  PendingSinkNames.reset();
+  return true;
+}
+
+void TPXSourcePin::ConnectNames(cp::TComponent* Root, const cp::TStrings& Names) {
+  TPinDestroyWatch Watch(DestroyWatch);
+  for (int32_t I = 0; I < Names.Count(); ++I) {
+    ConnectByName(Root, Names.Strings(I), true, true);
+    if (!Watch.Alive()) return;
+  }
+}
+
+// Sink pin.
+
+void TPXSinkPin::DefineProperties(cp::TFiler& Filer) {
+  TPXPin::DefineProperties(Filer);
+  TPinDestroyWatch Watch(DestroyWatch);
+  const bool HasData = HasSourcePinToStore();
+  if (!Watch.Alive()) return;
+  Filer.DefineProperty(
+      "SourcePin", [this](cp::TReader& Reader) { ReadSourcePin(Reader); },
+      [this](cp::TWriter& Writer) { WriteSourcePin(Writer); }, HasData);
+}
+
+void TPXSinkPin::WriteSourcePin(cp::TWriter& Writer) {
+  Writer.WriteIdent(SourcePathName(true));
+}
+
+void TPXSinkPin::ReadSourcePin(cp::TReader& Reader) {
+  const std::string Name = Reader.ReadIdent();
+  ConnectByName(Reader.Root(), Name, true, true);
+  ResolvePendingLinks(Reader.Root());
+}
+
+bool TPXSinkPin::HasSourcePinToStore() {
+  TPinDestroyWatch Watch(DestroyWatch);
+  if (GetSourcePin()) return true;
+  return Watch.Alive() && !PendingSourceName.empty();
+}
+
+std::string TPXSinkPin::SourcePathName(bool UseIndexNames) {
+  TPinDestroyWatch Watch(DestroyWatch);
+  TPXSourcePin* Source = GetSourcePin();
+  if (!Source || !Watch.Alive()) return PinPathName(nullptr, ".", false, UseIndexNames);
+  const bool Qualify = RootOwner(Source->OwnerComponent) != RootOwner(OwnerComponent);
+  return PinPathName(Source, ".", Qualify, UseIndexNames);
+}
+
+bool TPXSinkPin::ConnectByName(cp::TComponent* Root, const std::string& Name, bool AddPending,
+                               bool UseIndexNames) {
+  TPinDestroyWatch Watch(DestroyWatch);
+  PendingSourceName = Name;
+  if (Name == "nil") {
+    PendingSourceName.clear();
+    return true;
+  }
+  if (Name.empty()) {
+    Connect(nullptr);
+    if (Watch.Alive()) PendingSourceName.clear();
+    return true;
+  }
+  if (TryResolveSource(Root, UseIndexNames)) return true;
+  if (!Watch.Alive()) return false;
+  if (AddPending)
+    AddToPendingSinks();
+  else
+    PendingSourceName.clear();
+  return false;
+}
+
+bool TPXSinkPin::TryResolveSource(cp::TComponent* Root, bool UseIndexNames) {
+  if (ResolvingSource) return false;
+  if (PendingSourceName.empty()) return true;
+  ResolvingSource = true;
+  TPinDestroyWatch Watch(DestroyWatch);
+  try {
+    const std::string Name = PendingSourceName;  // the lookup runs foreign getters and tests
+    if (TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames)) {
+      Connect(Candidate);
+      if (Watch.Alive()) PendingSourceName.clear();
+    }
+  } catch (...) {
+    // Dropped: the sink stays pending when the link was not made.
+  }
+  // A handler that destroyed this sink leaves nothing pending for it.
+  if (!Watch.Alive()) return true;
+  ResolvingSource = false;
+  return PendingSourceName.empty();
+}
+
+void TPXSinkPin::AddToPendingSinks() {
+  AddToRegistry(PendingSinks, this);
+}
+
+}  // namespace plexa

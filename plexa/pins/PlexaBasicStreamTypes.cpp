@@ -1,0 +1,7 @@
+#include <plexa/pins/PlexaBasicStreamTypes.h>
+
+namespace plexa {
+
+const cp::TUnit PlexaBasicStreamTypesUnit{"PlexaBasicStreamTypes", nullptr, nullptr};
+
+}  // namespace plexa

@@ -1,0 +1,11 @@
+// The unit for the framework's basic stream types. It defines none yet; its start and end steps
+// run right after and right before those of PlexaPinsUnit and do nothing.
+#pragma once
+
+#include <plexa/platform/core/Units.h>
+
+namespace plexa {
+
+extern const cp::TUnit PlexaBasicStreamTypesUnit;
+
+}  // namespace plexa

@@ -1,0 +1,273 @@
+// The source pin: dispatch in link order, the adaptive order, dropping links, the loop test,
+// and passes whose handlers unlink or destroy pins.
+#include <plexa/pins/tests/TestPins.h>
+
+namespace plexa::test {
+namespace {
+
+constexpr TPXHandlerResult PushBack{hrPushBack};
+
+class SourcePinTest : public PinTest {
+ protected:
+  // A source linked to sinks labelled by Labels, in that order; the announcements are cleared.
+  void Link(const std::string& Labels) {
+    for (char L : Labels) {
+      Sinks.push_back(std::make_unique<TValueSink>(&Owner, L));
+      ASSERT_TRUE(Sinks.back()->Connect(&Source));
+    }
+    Source.Calls.clear();
+  }
+  TValueSink& Sink(char L) {
+    for (auto& S : Sinks)
+      if (S->Label == L) return *S;
+    throw std::logic_error("no such sink");
+  }
+  // The calls of the last pass as label:flags.
+  std::string Served() {
+    std::string R;
+    for (const TCall& C : Source.Calls) {
+      if (!R.empty()) R += ' ';
+      R += dynamic_cast<TValueSink*>(C.Pin)->Label;
+      R += ':' + std::to_string(C.Flags.ToBits());
+    }
+    Source.Calls.clear();
+    return R;
+  }
+
+  cp::TComponent Owner{nullptr};
+  TLogSource Source{&Owner};
+  std::vector<std::unique_ptr<TValueSink>> Sinks;
+};
+
+TEST_F(SourcePinTest, WorkedPassMovesThePushingLinkBackWithTheQuicksortsOrder) {
+  Link("ABC");
+  Source.Answers[&Sink('B')] = PushBack;
+
+  EXPECT_TRUE(Source.SendData(7, 0).Empty());
+  ASSERT_EQ(Source.Calls.size(), 3u);
+  for (const TCall& C : Source.Calls) {
+    EXPECT_EQ(C.Value, 7);
+    EXPECT_EQ(C.Extra, 0);
+  }
+  EXPECT_EQ(Served(), "A:0 B:0 C:2");
+  EXPECT_EQ(Order(Source), "CAB");
+  EXPECT_EQ(Penalties(Source), "0 0 3");
+
+  Source.Answers.clear();
+  Source.SendData(8, 5);
+  EXPECT_EQ(Source.Calls[0].Extra, 5);
+  EXPECT_EQ(Served(), "C:0 A:0 B:2");
+  EXPECT_EQ(Order(Source), "ACB");
+  EXPECT_EQ(Penalties(Source), "0 0 2");
+}
+
+TEST_F(SourcePinTest, EqualLinksSwapAndThreeReverseOnEveryPass) {
+  struct TCase {
+    std::string Labels;
+    std::vector<std::string> Served;  // pass by pass
+  };
+  const TCase Cases[] = {
+      {"A", {"A:2", "A:2"}},
+      {"AB", {"A:0 B:2", "B:0 A:2", "A:0 B:2"}},
+      {"ABC", {"A:0 B:0 C:2", "C:0 B:0 A:2", "A:0 B:0 C:2"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Labels);
+    Sinks.clear();
+    Link(C.Labels);
+    for (const std::string& Expected : C.Served) {
+      Source.SendData(1, 0);
+      EXPECT_EQ(Served(), Expected);
+    }
+  }
+}
+
+TEST_F(SourcePinTest, ALinkPushingBackEveryPassRisesByThreeThenCyclesBelowTheCap) {
+  Link("A");
+  Source.Answers[&Sink('A')] = PushBack;
+  for (int32_t Pass = 1; Pass <= 3333; ++Pass) {
+    Source.SendData(0, 0);
+    ASSERT_EQ(Source.Links[0].Penalty, 3 * Pass) << "pass " << Pass;
+  }
+  for (int32_t Expected : {10002, 10001, 10000, 9999, 10002, 10001, 10000, 9999}) {
+    Source.SendData(0, 0);
+    EXPECT_EQ(Source.Links[0].Penalty, Expected);
+  }
+  Source.Calls.clear();
+
+  // Raised only below 10000, by 4.
+  for (auto [From, To] : {std::pair{10000, 10000}, {9999, 10003}, {0, 4}}) {
+    Source.Links[0].Penalty = From;
+    Source.BumpPenalty(0);
+    EXPECT_EQ(Source.Links[0].Penalty, To);
+  }
+}
+
+TEST_F(SourcePinTest, SendDataAnswersNothingAndSkipsLinksWithoutHandler) {
+  // The plain sink is linked only because it accepts any stream: the source has no handler for
+  // it, so it is skipped, and the sink before it never gets dfLast.
+  Link("A");
+  TPlainSink Plain(&Owner);
+  Plain.AcceptAnyStream = true;
+  ASSERT_TRUE(Plain.Connect(&Source));
+  EXPECT_EQ(Source.Links[1].Handler, TPXStreamHandler());
+  EXPECT_TRUE(Source.Calls.empty());  // no announcement either
+
+  Source.Answers[&Sink('A')] = PushBack;
+  EXPECT_TRUE(Source.SendData(3, 0).Empty());
+  EXPECT_EQ(Served(), "A:0");
+
+  // A source without stream types links with every sink and serves none.
+  TLogSource Untyped(&Owner, {});
+  TValueSink S(&Owner, 'S');
+  ASSERT_TRUE(S.Connect(&Untyped));
+  EXPECT_TRUE(Untyped.SendData(1, 0).Empty());
+  EXPECT_TRUE(Untyped.Calls.empty());
+  EXPECT_TRUE(S.Received.empty());
+}
+
+TEST_F(SourcePinTest, ANewSourceHasNoLinksAndRefusesWhatIsNoSink) {
+  EXPECT_EQ(Source.SinkCount(), 0);
+  EXPECT_FALSE(Source.IsConnected());
+  EXPECT_TRUE(Source.SendData(1, 1).Empty());
+  EXPECT_TRUE(Source.Calls.empty());
+
+  TLogSource Other(&Owner);
+  for (TPXPin* P : {static_cast<TPXPin*>(nullptr), static_cast<TPXPin*>(&Other)}) {
+    EXPECT_FALSE(Source.Connect(P));
+    EXPECT_FALSE(Source.CanLinkWith(P));
+    EXPECT_FALSE(Source.CanConnectTo(P));
+  }
+  EXPECT_FALSE(Source.CanConnectTo(&Source));
+  EXPECT_FALSE(Source.IsConnected());
+
+  // Through the source's Connect the sink makes the link.
+  TValueSink S(&Owner, 'S');
+  EXPECT_TRUE(Source.CanLinkWith(&S));
+  EXPECT_TRUE(Source.CanConnectTo(&S));
+  EXPECT_TRUE(Source.Connect(&S));
+  EXPECT_EQ(S.SourcePin, &Source);
+  EXPECT_EQ(S.Received, std::vector<int32_t>{});  // the logging handler does not forward
+  EXPECT_EQ(Source.Calls.size(), 1u);
+}
+
+TEST_F(SourcePinTest, PositionsOutsideTheLinksRaiseListErrors) {
+  Link("AB");
+  EXPECT_THROW(Source.SinkAt(2), cp::EListError);
+  EXPECT_THROW(Source.SinkHandler(-1), cp::EListError);
+  EXPECT_THROW(Source.BumpPenalty(2), cp::EListError);
+  EXPECT_EQ(Penalties(Source), "0 0");
+}
+
+TEST_F(SourcePinTest, DisconnectDropsEveryLinkAndThePendingNames) {
+  Link("ABC");
+  Source.AddPendingSinkName("Nowhere.Input");
+  ASSERT_NE(Source.PendingSinkNames, nullptr);
+  Source.Disconnect();
+  EXPECT_EQ(Source.SinkCount(), 0);
+  EXPECT_EQ(Source.PendingSinkNames, nullptr);
+  EXPECT_TRUE(Source.Calls.empty());
+  for (auto& S : Sinks) {
+    EXPECT_FALSE(S->IsConnected());
+    EXPECT_EQ(S->GetSourcePin(), nullptr);
+  }
+  // The registry lets go of the source at the next pass that visits a root.
+  EXPECT_EQ(PendingSources->Count(), 1);
+  auto* Form = cp::TComponent::Create<cp::TForm>(cp::Application);
+  ResolvePendingLinks(&Owner);
+  EXPECT_TRUE(PendingSources->Empty());
+  EXPECT_TRUE(AllResolved);
+  Form->Free();
+}
+
+TEST_F(SourcePinTest, DependsOnFollowsUpstreamAndStopsAtCycles) {
+  TLogSource Middle(&Owner);
+  TPlainSink Far(&Owner);
+  TPlainSink Elsewhere(&Owner);
+  Source.Upstream.Add(&Middle);
+  Middle.Upstream.Add(&Far);
+
+  EXPECT_FALSE(Source.DependsOn(nullptr));
+  EXPECT_TRUE(Source.DependsOn(&Middle));
+  EXPECT_TRUE(Source.DependsOn(&Far));
+  EXPECT_FALSE(Source.DependsOn(&Elsewhere));
+
+  Middle.Upstream.Add(&Source);  // a cycle: the inner call reaching Source answers false
+  EXPECT_FALSE(Source.DependsOn(&Elsewhere));
+  EXPECT_FALSE(Source.Checking);
+  EXPECT_FALSE(Middle.Checking);
+
+  // A sink that the source depends on cannot link to it: that would close a loop.
+  TValueSink Loop(&Owner, 'L');
+  Source.Upstream.Add(&Loop);
+  EXPECT_FALSE(Loop.CanConnectTo(&Source));
+  EXPECT_FALSE(Loop.Connect(&Source));
+  EXPECT_EQ(Source.SinkCount(), 0);
+}
+
+TEST_F(SourcePinTest, AHandlerUnlinkingLaterSinksEndsThePassWithAListError) {
+  Link("ABC");
+  Source.OnCall = [this](IPXPin* Pin, TPXDispatchFlags) {
+    if (Pin == static_cast<IPXPin*>(&Sink('A'))) {
+      Sink('B').Connect(nullptr);
+      Sink('C').Connect(nullptr);
+    }
+  };
+  EXPECT_THROW(Source.SendData(1, 0), cp::EListError);
+  Source.OnCall = nullptr;
+  EXPECT_EQ(Order(Source), "A");
+  Source.SendData(2, 0);
+  EXPECT_EQ(Served(), "A:0 A:2");  // the failed pass's call, then the next pass
+}
+
+TEST_F(SourcePinTest, AHandlerDestroyingItsSourceStopsThePass) {
+  auto* Dying = new TLogSource(&Owner);
+  std::vector<std::unique_ptr<TValueSink>> Own;
+  for (char L : std::string("ABC")) {
+    Own.push_back(std::make_unique<TValueSink>(&Owner, L));
+    Own.back()->Connect(Dying);
+  }
+  int Calls = 0;
+  Dying->OnCall = [&](IPXPin*, TPXDispatchFlags) {
+    if (++Calls == 2) Dying->Free();
+  };
+  EXPECT_TRUE(Dying->SendData(1, 0).Empty());
+  EXPECT_EQ(Calls, 2);
+  for (auto& S : Own) EXPECT_EQ(S->SourcePin, nullptr);
+}
+
+TEST_F(SourcePinTest, ANestedPassPassesTheNewsOfTheDeathOn) {
+  auto* Dying = new TLogSource(&Owner);
+  TValueSink A(&Owner, 'A'), B(&Owner, 'B');
+  A.Connect(Dying);
+  B.Connect(Dying);
+  int32_t Outer = 1;
+  Dying->DestroyWatch = &Outer;  // a watch set by someone else is told as well
+  int Depth = 0, Calls = 0;
+  Dying->OnCall = [&](IPXPin*, TPXDispatchFlags) {
+    ++Calls;
+    if (Depth++ == 0)
+      Dying->SendData(2, 0);  // its first call destroys the pin
+    else
+      Dying->Free();
+  };
+  Dying->SendData(1, 0);
+  EXPECT_EQ(Calls, 2);
+  EXPECT_EQ(Outer, 0);
+  EXPECT_EQ(A.SourcePin, nullptr);
+  EXPECT_EQ(B.SourcePin, nullptr);
+}
+
+TEST_F(SourcePinTest, ADestroyWatchIsGivenBackWhenThePinLives) {
+  int32_t Mine = 1;
+  Source.DestroyWatch = &Mine;
+  Link("A");
+  Source.SendData(1, 0);
+  Source.Disconnect();
+  EXPECT_EQ(Source.DestroyWatch, &Mine);
+  EXPECT_EQ(Mine, 1);
+  Source.DestroyWatch = nullptr;
+}
+
+}  // namespace
+}  // namespace plexa::test

@@ -1,0 +1,151 @@
+// Reads binary form descriptions: into a component tree (ReadRootComponent), and value by value
+// for the defined properties of persistent objects and for the text conversion.
+//
+// Every error is an EReadError naming the problem and, where known, the object, the property and
+// the byte offset. No length or count from the input is used before it is checked against the
+// bytes that remain.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <plexa/platform/core/Component.h>
+#include <plexa/platform/streaming/Filer.h>
+#include <plexa/platform/streaming/Streams.h>
+
+namespace cp {
+
+class TReader : public TFiler {
+ public:
+  explicit TReader(TStream& Stream);
+  TReader(const TReader&) = delete;
+  TReader& operator=(const TReader&) = delete;
+  virtual ~TReader() = default;
+
+  // Checks the signature and reads the description of the root into Root, creating its
+  // children with Root as their owner. Every component read has csLoading until the whole tree
+  // is read; then each gets Loaded, root first, in reading order. When reading fails, the
+  // components created so far are freed and the error passes on.
+  void ReadRootComponent(TComponent* Root);
+
+  // TFiler: while a property read from the description is not a published one, the object's
+  // DefineProperties runs and the definition whose name matches it (ignoring letter case) reads
+  // the value.
+  void DefineProperty(std::string_view Name, const TReaderProc& ReadData,
+                      const TWriterProc& WriteData, bool HasData) override;
+  void DefineIntegerProperty(std::string_view Name, const std::function<void(int32_t)>& Set,
+                             const std::function<int32_t()>& Get, bool HasData) override;
+  TComponent* Root() const override { return FRoot; }
+
+  // Values. Each reader takes one value of its kind and raises EReadError for any other.
+  TValueType NextValue();  // the type of the next value, not taken
+  void ReadListBegin();
+  bool EndOfList();  // the next byte ends a list (or properties, children, items)
+  void ReadListEnd();
+  // An identifier; the bytes of False, True, Null and nil give back those names.
+  std::string ReadIdent();
+  int32_t ReadInteger();  // any stored width
+  int64_t ReadInt64();    // any integer, int64 included
+  // A string of any kind: string, long string, UTF-8 string, or wide string given as UTF-8.
+  std::string ReadString();
+  bool ReadBoolean();
+  // Any float kind, a currency value or an integer, as a double.
+  double ReadFloat();
+  float ReadSingle();
+  double ReadDouble();
+  double ReadDate();
+  int64_t ReadCurrency();  // the amount times CurrencyScale
+  TExtended ReadExtended();
+  std::u16string ReadWideString();
+  std::string ReadUtf8String();
+  std::vector<uint8_t> ReadBinary();
+  std::vector<std::string> ReadSet();  // element names
+  // A collection: ReadCollectionBegin, then until EndOfList: ReadItemBegin (answers the stored
+  // order, if any), the item's properties (ReadPropName and a value) until EndOfList,
+  // ReadItemEnd; then ReadCollectionEnd.
+  void ReadCollectionBegin();
+  std::optional<int32_t> ReadItemBegin();
+  void ReadItemEnd();
+  void ReadCollectionEnd();
+  // The structure of a description.
+  struct TObjectHeader {
+    uint8_t Flags = 0;  // TFilerFlag bits
+    int32_t ChildPos = 0;
+    std::string ClassName;
+    std::string Name;
+  };
+  void ReadSignature();
+  // An object's prefix, class name and name; opens one nesting level.
+  TObjectHeader ReadObjectHeader();
+  // The name of the next property; error messages name it until the properties end.
+  std::string ReadPropName();
+  // The 0 byte that ends an object's properties.
+  void ReadPropertiesEnd();
+  // The 0 byte that ends an object's children; closes the object's nesting level.
+  void ReadObjectEnd();
+  // A short string: one length byte, then the bytes.
+  std::string ReadStr();
+
+  int64_t Position() const { return FStream.Position(); }
+
+  // Raises EReadError with Problem, the current object and property and the offset.
+  [[noreturn]] void Error(std::string_view Problem, int64_t Offset) const;
+
+ private:
+  friend void ReadComponentFromBytes(TComponent*, std::span<const uint8_t>);
+
+  uint8_t ReadByte();
+  uint8_t PeekByte();
+  void ReadBytes(void* Buffer, size_t Count);
+  // Raises unless Count more bytes remain.
+  void Need(uint64_t Count);
+  template <class T>
+  T ReadLE();
+  TValueType ReadValueType();
+  TValueType TakeValue(std::initializer_list<TValueType> Accepted, std::string_view Expected);
+  [[noreturn]] void WrongKind(std::string_view Expected, TValueType Found, int64_t Offset) const;
+  int64_t ReadIntPayload(TValueType Type);
+  std::string ReadCountedBytes(uint64_t Count);
+  uint32_t ReadCount();
+  std::u16string ReadWideUnits();
+  void Enter(int64_t Offset);
+  void Leave();
+
+  void ReadComponent(TComponent* Parent, TComponent* Owner);
+  void ReadProperties(TObject& Instance);
+  void ReadProperty(TObject& Instance);
+  void ReadPropValue(TObject& Instance, const TPropInfo& Prop);
+  void SetRootName(const std::string& Name, int64_t Offset);
+  void SetComponentName(TComponent& C, const std::string& Name, int64_t Offset);
+  TClass FindComponentClass(const std::string& ClassName, const TComponent& Owner) const;
+
+  TStream& FStream;
+  TComponent* FRoot = nullptr;
+  int FDepth = 0;
+  bool FWholeStream = false;  // ReadRootComponent: the description fills the stream
+  // Error context: the objects being read, innermost last, and the current property (with the
+  // names of the collections it is in).
+  struct TObjectContext {
+    std::string Name, ClassName;
+  };
+  std::vector<TObjectContext> FObjects;
+  std::string FPropName;
+  std::vector<std::string> FPropPrefixes;
+  // While DefineProperties runs for a stored property that is not a published one: its name,
+  // and whether a definition has read it.
+  bool FDefining = false;
+  std::string_view FDefinedName;
+  bool FDefinedRead = false;
+  struct TLoadedComponent {
+    TComponent* Component;
+    bool Created;  // by this reader, so freed again when reading fails
+  };
+  std::vector<TLoadedComponent> FLoaded;  // every component read, in reading order
+};
+
+}  // namespace cp

@@ -1,0 +1,21 @@
+// The widget set a program runs on, chosen at start-up: Qt when a display is reachable (or Qt is
+// told to use a platform that needs none, such as offscreen), the terminal otherwise.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+
+#include <plexa/platform/core/Units.h>
+
+namespace cp {
+
+// Initialisation chooses and installs the widget set, saying on standard error when no display
+// was found; finalisation removes it.
+extern const TUnit WidgetSetsUnit;
+
+// Runs a program on the chosen widget set: the platform's units (FormsUnit, WidgetSetsUnit),
+// then ProgramUnits, then Body, then the exit step that destroys the application's forms, then
+// the units' finalisations in reverse order. Answers the exit code (0 after a normal end).
+int RunProgram(std::initializer_list<const TUnit*> ProgramUnits, const std::function<void()>& Body);
+
+}  // namespace cp

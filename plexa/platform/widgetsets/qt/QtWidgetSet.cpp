@@ -1,0 +1,497 @@
+#include <plexa/platform/widgetsets/qt/QtWidgetSet.h>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QPixmap>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <QWidget>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include <plexa/platform/forms/Controls.h>
+#include <plexa/platform/forms/Forms.h>
+
+namespace cp {
+
+namespace {
+
+QColor ToQColor(TColor Color) {
+  TColor C = ColorToRGB(Color);
+  return QColor(GetRValue(C), GetGValue(C), GetBValue(C));
+}
+
+QFont ToQFont(const TFont& Font) {
+  QFont F(QString::fromStdString(Font.Name()));
+  F.setStyleHint(QFont::SansSerif);
+  int32_t H = Font.Height();
+  // A negative height is the character height; a positive one includes the internal leading.
+  int Pixels = H < 0 ? -H : H > 0 ? std::max(1, H * 11 / 13) : 11;
+  F.setPixelSize(Pixels);
+  F.setBold(Font.Style().Contains(fsBold));
+  F.setItalic(Font.Style().Contains(fsItalic));
+  F.setUnderline(Font.Style().Contains(fsUnderline));
+  F.setStrikeOut(Font.Style().Contains(fsStrikeOut));
+  return F;
+}
+
+// A window of a form. Closing it asks the model, which decides whether it closes.
+class TFormWindow : public QWidget {
+ public:
+  explicit TFormWindow(TControl& Control) : QWidget(nullptr, Qt::Window), FControl(Control) {}
+
+  std::function<void()> OnFrameChanged;
+  bool InEvent = false;
+
+ protected:
+  void closeEvent(QCloseEvent* E) override {
+    E->ignore();
+    InEvent = true;
+    try {
+      if (auto* Form = dynamic_cast<TCustomForm*>(&FControl))
+        Form->Close();
+      else
+        FControl.Hide();
+    } catch (...) {
+      HandleException(&FControl);
+    }
+    InEvent = false;
+  }
+  void showEvent(QShowEvent* E) override {
+    QWidget::showEvent(E);
+    if (OnFrameChanged) OnFrameChanged();
+  }
+  void moveEvent(QMoveEvent* E) override {
+    QWidget::moveEvent(E);
+    if (OnFrameChanged) OnFrameChanged();
+  }
+
+ private:
+  TControl& FControl;
+};
+
+class TQtPeer : public TControlPeer {
+ public:
+  TQtPeer(TControl& Control, QWidget* Widget) : FControl(Control), FWidget(Widget) {}
+  ~TQtPeer() override {
+    auto* Window = dynamic_cast<TFormWindow*>(FWidget.data());
+    if (Window && Window->InEvent) {
+      // Destroyed from inside the window's own event: let Qt finish with it first.
+      Window->OnFrameChanged = nullptr;
+      Window->hide();
+      Window->deleteLater();
+    } else {
+      delete FWidget.data();
+    }
+  }
+
+  void Changed(TPeerChange What) override {
+    if (FWidget) Sync(What);
+  }
+  void SyncAll() {
+    for (TPeerChange C : {TPeerChange::Font, TPeerChange::Color, TPeerChange::Text,
+                          TPeerChange::Value, TPeerChange::Bounds, TPeerChange::Visible})
+      Changed(C);
+  }
+  QWidget* Widget() const { return FWidget.data(); }
+
+ protected:
+  virtual void Sync(TPeerChange What) {
+    switch (What) {
+      case TPeerChange::Bounds:
+        FWidget->setGeometry(FControl.Left(), FControl.Top(), std::max(0, FControl.Width()),
+                             std::max(0, FControl.Height()));
+        break;
+      case TPeerChange::Visible:
+        FWidget->setVisible(FControl.Visible());
+        break;
+      case TPeerChange::Font:
+        FWidget->setFont(ToQFont(*FControl.Font()));
+        break;
+      default:
+        break;
+    }
+  }
+
+  TControl& FControl;
+  QPointer<QWidget> FWidget;
+};
+
+class TWindowPeer : public TQtPeer {
+ public:
+  explicit TWindowPeer(TControl& Control) : TQtPeer(Control, new TFormWindow(Control)) {
+    Window()->setAutoFillBackground(true);
+    Window()->OnFrameChanged = [this] { FrameChanged(); };
+    SyncAll();
+  }
+
+ protected:
+  TFormWindow* Window() const { return static_cast<TFormWindow*>(FWidget.data()); }
+
+  void Sync(TPeerChange What) override {
+    switch (What) {
+      case TPeerChange::Text:
+        FWidget->setWindowTitle(QString::fromStdString(FControl.Caption()));
+        break;
+      case TPeerChange::Color: {
+        QPalette P = FWidget->palette();
+        P.setColor(QPalette::Window, ToQColor(FControl.Color()));
+        FWidget->setPalette(P);
+        break;
+      }
+      case TPeerChange::Bounds:
+        ApplyBounds();
+        break;
+      case TPeerChange::Visible:
+        if (FControl.Visible()) {
+          ApplyBounds();
+          FWidget->show();
+        } else {
+          FWidget->hide();
+        }
+        break;
+      default:
+        TQtPeer::Sync(What);
+    }
+  }
+
+ private:
+  // The model's bounds are the outer ones; Qt places the client area, so the frame the
+  // windowing system adds is taken off (known once the window is shown).
+  void ApplyBounds() {
+    QRect Frame = FWidget->frameGeometry();
+    QRect Client = FWidget->geometry();
+    FMargins = QMargins(Client.left() - Frame.left(), Client.top() - Frame.top(),
+                        Frame.right() - Client.right(), Frame.bottom() - Client.bottom());
+    int W = FControl.Width() - FMargins.left() - FMargins.right();
+    int H = FControl.Height() - FMargins.top() - FMargins.bottom();
+    FWidget->setGeometry(FControl.Left() + FMargins.left(), FControl.Top() + FMargins.top(),
+                         std::max(1, W), std::max(1, H));
+  }
+  void FrameChanged() {
+    QRect Frame = FWidget->frameGeometry();
+    QRect Client = FWidget->geometry();
+    QMargins M(Client.left() - Frame.left(), Client.top() - Frame.top(),
+               Frame.right() - Client.right(), Frame.bottom() - Client.bottom());
+    if (M != FMargins) ApplyBounds();
+  }
+
+  QMargins FMargins;
+};
+
+class TLabelPeer : public TQtPeer {
+ public:
+  TLabelPeer(TControl& Control, QWidget* Parent) : TQtPeer(Control, new QLabel(Parent)) {
+    Label()->setTextFormat(Qt::PlainText);
+    Label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SyncAll();
+  }
+
+ protected:
+  QLabel* Label() const { return static_cast<QLabel*>(FWidget.data()); }
+  void Sync(TPeerChange What) override {
+    switch (What) {
+      case TPeerChange::Text:
+        Label()->setText(QString::fromStdString(FControl.Caption()));
+        break;
+      case TPeerChange::Font: {
+        TQtPeer::Sync(What);
+        QPalette P = Label()->palette();
+        P.setColor(QPalette::WindowText, ToQColor(FControl.Font()->Color()));
+        Label()->setPalette(P);
+        break;
+      }
+      default:
+        TQtPeer::Sync(What);
+    }
+  }
+};
+
+class TProgressPeer : public TQtPeer {
+ public:
+  TProgressPeer(TProgressBar& Control, QWidget* Parent)
+      : TQtPeer(Control, new QProgressBar(Parent)), FBar(Control) {
+    Bar()->setTextVisible(false);
+    SyncAll();
+  }
+
+ protected:
+  QProgressBar* Bar() const { return static_cast<QProgressBar*>(FWidget.data()); }
+  void Sync(TPeerChange What) override {
+    if (What != TPeerChange::Value) return TQtPeer::Sync(What);
+    // An empty range would make Qt show a busy bar instead of an empty one.
+    if (FBar.Min() < FBar.Max()) {
+      Bar()->setRange(FBar.Min(), FBar.Max());
+      Bar()->setValue(FBar.Position());
+    } else {
+      Bar()->setRange(0, 1);
+      Bar()->setValue(0);
+    }
+  }
+
+ private:
+  TProgressBar& FBar;
+};
+
+class TContainerPeer : public TQtPeer {
+ public:
+  TContainerPeer(TControl& Control, QWidget* Parent) : TQtPeer(Control, new QWidget(Parent)) {
+    SyncAll();
+  }
+};
+
+class TQtTimer : public TTimerPeer {
+ public:
+  TQtTimer(QObject* Parent, int32_t Interval, std::function<void()> Tick)
+      : FTimer(new QTimer(Parent)) {
+    FTimer->setTimerType(Qt::PreciseTimer);
+    FTimer->setInterval(std::max(Interval, 1));
+    auto Shared = std::make_shared<std::function<void()>>(std::move(Tick));
+    QObject::connect(FTimer, &QTimer::timeout, [Shared] {
+      try {
+        (*Shared)();
+      } catch (...) {
+        HandleException(nullptr);
+      }
+    });
+    FTimer->start();
+  }
+  ~TQtTimer() override {
+    // The timer may be stopped from its own tick: Qt deletes it once the tick is over.
+    FTimer->stop();
+    FTimer->disconnect();
+    FTimer->deleteLater();
+  }
+
+ private:
+  QTimer* FTimer;
+};
+
+// ---- finding a display ----
+
+bool ConnectUnix(const std::string& Path, bool Abstract) {
+  sockaddr_un A{};
+  A.sun_family = AF_UNIX;
+  size_t Offset = Abstract ? 1 : 0;
+  if (Path.size() + Offset >= sizeof A.sun_path) return false;
+  std::memcpy(A.sun_path + Offset, Path.data(), Path.size());
+  auto Len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + Offset + Path.size() +
+                                    (Abstract ? 0 : 1));
+  int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (Fd < 0) return false;
+  bool Ok = connect(Fd, reinterpret_cast<sockaddr*>(&A), Len) == 0;
+  close(Fd);
+  return Ok;
+}
+
+bool ConnectTcp(const std::string& Host, int Port) {
+  addrinfo Hints{};
+  Hints.ai_socktype = SOCK_STREAM;
+  addrinfo* List = nullptr;
+  if (getaddrinfo(Host.c_str(), std::to_string(Port).c_str(), &Hints, &List) != 0) return false;
+  bool Ok = false;
+  for (addrinfo* A = List; A && !Ok; A = A->ai_next) {
+    int Fd = socket(A->ai_family, A->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, A->ai_protocol);
+    if (Fd < 0) continue;
+    if (connect(Fd, A->ai_addr, A->ai_addrlen) == 0) {
+      Ok = true;
+    } else if (errno == EINPROGRESS) {
+      pollfd P{Fd, POLLOUT, 0};
+      int Err = 0;
+      socklen_t L = sizeof Err;
+      Ok =
+          poll(&P, 1, 1000) == 1 && getsockopt(Fd, SOL_SOCKET, SO_ERROR, &Err, &L) == 0 && Err == 0;
+    }
+    close(Fd);
+  }
+  freeaddrinfo(List);
+  return Ok;
+}
+
+std::string Env(const char* Name) {
+  const char* V = std::getenv(Name);
+  return V ? V : "";
+}
+
+// DISPLAY is [host]:number[.screen]; no host (or "unix") means the local socket.
+bool XDisplayReachable() {
+  std::string D = Env("DISPLAY");
+  size_t Colon = D.rfind(':');
+  if (Colon == std::string::npos) return false;
+  std::string Host = D.substr(0, Colon);
+  std::string Number = D.substr(Colon + 1);
+  Number = Number.substr(0, Number.find('.'));
+  if (Number.empty() || Number.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (!Host.empty() && Host[0] == '/') return ConnectUnix(D.substr(0, D.rfind('.')), false);
+  if (Host.empty() || Host == "unix") {
+    std::string Path = "/tmp/.X11-unix/X" + Number;
+    return ConnectUnix(Path, true) || ConnectUnix(Path, false);
+  }
+  return ConnectTcp(Host, 6000 + std::atoi(Number.c_str()));
+}
+
+bool WaylandReachable() {
+  std::string Name = Env("WAYLAND_DISPLAY");
+  if (Name.empty()) return false;
+  if (Name[0] != '/') {
+    std::string Dir = Env("XDG_RUNTIME_DIR");
+    if (Dir.empty()) return false;
+    Name = Dir + "/" + Name;
+  }
+  return ConnectUnix(Name, false);
+}
+
+bool HasPlatformPlugin(const QString& Prefix) {
+  QStringList Dirs;
+  if (QString P = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !P.isEmpty()) Dirs << P;
+  for (const QString& P : qEnvironmentVariable("QT_PLUGIN_PATH").split(':', Qt::SkipEmptyParts))
+    Dirs << P + "/platforms";
+  Dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
+  for (const QString& D : Dirs)
+    if (!QDir(D).entryList({"libq" + Prefix + "*.so"}, QDir::Files).isEmpty()) return true;
+  return false;
+}
+
+bool PlatformReachable(const QString& Platform) {
+  if (Platform == "xcb") return XDisplayReachable() && HasPlatformPlugin("xcb");
+  if (Platform.startsWith("wayland")) return WaylandReachable() && HasPlatformPlugin(Platform);
+  return HasPlatformPlugin(Platform);  // offscreen, minimal, vnc, ...: no display needed
+}
+
+}  // namespace
+
+bool TQtWidgetSet::DisplayReachable() {
+  QStringList Candidates;
+  for (const QString& P : qEnvironmentVariable("QT_QPA_PLATFORM").split(';', Qt::SkipEmptyParts))
+    Candidates << P.section(':', 0, 0).trimmed();
+  if (Candidates.isEmpty()) {
+    if (!Env("WAYLAND_DISPLAY").empty()) Candidates << "wayland";
+    Candidates << "xcb";
+  }
+  for (const QString& C : Candidates)
+    if (!C.isEmpty() && PlatformReachable(C)) return true;
+  return false;
+}
+
+// ---- the widget set ----
+
+struct TQtWidgetSet::TImpl {
+  std::unique_ptr<QApplication> OwnApp;
+  std::unique_ptr<QObject> Holder;  // parent of the timers and of posted work
+};
+
+TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
+  if (!QApplication::instance()) {
+    static int Argc = 1;
+    static char Name[] = "plexa";
+    static char* Argv[] = {Name, nullptr};
+    F->OwnApp = std::make_unique<QApplication>(Argc, Argv);
+  }
+  // The model decides when the program ends: closing the main form terminates it.
+  QApplication::setQuitOnLastWindowClosed(false);
+  F->Holder = std::make_unique<QObject>();
+}
+
+TQtWidgetSet::~TQtWidgetSet() {
+  if (WidgetSet() == this) SetWidgetSet(nullptr);
+  F->Holder.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  F->OwnApp.reset();
+}
+
+std::unique_ptr<TControlPeer> TQtWidgetSet::CreatePeer(TControl& Control) {
+  if (!Control.Parent()) return std::make_unique<TWindowPeer>(Control);
+  QWidget* Parent = WidgetOf(*Control.Parent());
+  if (auto* Bar = dynamic_cast<TProgressBar*>(&Control))
+    return std::make_unique<TProgressPeer>(*Bar, Parent);
+  if (Control.Is<TWinControl>()) return std::make_unique<TContainerPeer>(Control, Parent);
+  return std::make_unique<TLabelPeer>(Control, Parent);
+}
+
+std::unique_ptr<TTimerPeer> TQtWidgetSet::CreateTimer(int32_t Interval,
+                                                      std::function<void()> Tick) {
+  return std::make_unique<TQtTimer>(F->Holder.get(), Interval, std::move(Tick));
+}
+
+TSize TQtWidgetSet::TextExtent(const TFont& Font, std::string_view Text) {
+  QFontMetrics M(ToQFont(Font));
+  QString S = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+  return {M.horizontalAdvance(S), M.height()};
+}
+
+void TQtWidgetSet::Run(TApplication& App) {
+  if (App.Terminated()) return;
+  QApplication::exec();
+}
+
+void TQtWidgetSet::Quit() {
+  QCoreApplication::exit(0);
+}
+
+void TQtWidgetSet::ProcessMessages() {
+  QCoreApplication::processEvents();
+}
+
+void TQtWidgetSet::Post(std::function<void()> Proc) {
+  QMetaObject::invokeMethod(
+      F->Holder.get(),
+      [P = std::move(Proc)] {
+        try {
+          P();
+        } catch (...) {
+          HandleException(nullptr);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void TQtWidgetSet::SetIcon(std::span<const uint8_t> Image) {
+  QPixmap P;
+  if (P.loadFromData(Image.data(), static_cast<uint>(Image.size())))
+    QApplication::setWindowIcon(QIcon(P));
+}
+
+QWidget* TQtWidgetSet::WidgetOf(const TControl& Control) {
+  auto* P = dynamic_cast<TQtPeer*>(Control.Peer());
+  return P ? P->Widget() : nullptr;
+}
+
+bool TQtWidgetSet::GrabWindowToPng(const TControl& Window, const std::string& Path) {
+  QWidget* W = WidgetOf(Window);
+  if (!W) return false;
+  return W->grab().save(QString::fromStdString(Path), "PNG");
+}
+
+namespace {
+TQtWidgetSet* Installed = nullptr;
+}
+
+const TUnit QtWidgetSetUnit{
+    "QtWidgetSet",
+    [] {
+      Installed = new TQtWidgetSet;
+      SetWidgetSet(Installed);
+    },
+    [] {
+      delete Installed;
+      Installed = nullptr;
+    },
+};
+
+}  // namespace cp
