@@ -8,7 +8,7 @@
 namespace plexa {
 
 const cp::TClassInfo& TPXPin::StaticClass() {
-  static const cp::TClassInfo Info = cp::TClassDef<TPXPin>("TPXPin").Implements<IPXPin>().Build();
+  static const cp::TClassInfo Info = cp::TClassDef<TPXPin>("TPXPin").Build();
   return Info;
 }
 

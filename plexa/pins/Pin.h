@@ -47,7 +47,7 @@ class TPinDestroyWatch {
 #endif
 
 class TPXPin : public cp::TPersistent, public IPXPin {
-  CP_CLASS(TPXPin, cp::TPersistent)
+  CP_CLASS(TPXPin, cp::TPersistent, IPXPin)
 
  public:
   explicit TPXPin(cp::TComponent* AOwner);

@@ -24,7 +24,7 @@ TPXHandlerResult TTestSourcePin::HandleIntegerStream(IPXPin* Pin, int32_t Value,
 
 const cp::TClassInfo& TTestSinkPin::StaticClass() {
   static const cp::TClassInfo Info =
-      cp::TClassDef<TTestSinkPin>("TTestSinkPin").Implements<IIntegerStream>().Build();
+      cp::TClassDef<TTestSinkPin>("TTestSinkPin").Build();
   return Info;
 }
 
@@ -38,7 +38,7 @@ void TTestSinkPin::SendInteger(int32_t Value) {
 
 const cp::TClassInfo& TTestComboSinkPin::StaticClass() {
   static const cp::TClassInfo Info =
-      cp::TClassDef<TTestComboSinkPin>("TTestComboSinkPin").Implements<IFloatStream>().Build();
+      cp::TClassDef<TTestComboSinkPin>("TTestComboSinkPin").Build();
   return Info;
 }
 

@@ -58,7 +58,7 @@ class TTestSourcePin : public TPXSourcePin {
 
 // A sink pin that consumes the integer stream: each value goes to OnIntegerData.
 class TTestSinkPin : public TPXSinkPin, public IIntegerStream {
-  CP_CLASS(TTestSinkPin, TPXSinkPin)
+  CP_CLASS(TTestSinkPin, TPXSinkPin, IIntegerStream)
 
  public:
   TTestSinkPin(cp::TComponent* AOwner, TTestIntegerEvent AOnIntegerData, TTestSpareEvent AOnSpare);
@@ -71,7 +71,7 @@ class TTestSinkPin : public TPXSinkPin, public IIntegerStream {
 
 // A sink pin that consumes integers and floats.
 class TTestComboSinkPin : public TTestSinkPin, public IFloatStream {
-  CP_CLASS(TTestComboSinkPin, TTestSinkPin)
+  CP_CLASS(TTestComboSinkPin, TTestSinkPin, IFloatStream)
 
  public:
   TTestComboSinkPin(cp::TComponent* AOwner, TTestIntegerEvent AOnIntegerData,

@@ -32,7 +32,7 @@ class TBenchSource : public plexa::TPXSourcePin {
   // The sink side, reached the way a real handler reaches it would be a query per value;
   // the benchmark measures the dispatch, so it calls the sink directly.
   class TBenchSink : public plexa::TPXSinkPin, public IBenchStream {
-    CP_CLASS(TBenchSink, plexa::TPXSinkPin)
+    CP_CLASS(TBenchSink, plexa::TPXSinkPin, IBenchStream)
 
    public:
     using TPXSinkPin::TPXSinkPin;
@@ -49,7 +49,7 @@ const cp::TClassInfo& TBenchSource::StaticClass() {
 }
 const cp::TClassInfo& TBenchSource::TBenchSink::StaticClass() {
   static const cp::TClassInfo Info =
-      cp::TClassDef<TBenchSink>("TBenchSink").Implements<IBenchStream>().Build();
+      cp::TClassDef<TBenchSink>("TBenchSink").Build();
   return Info;
 }
 

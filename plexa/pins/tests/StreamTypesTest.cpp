@@ -10,7 +10,7 @@ constexpr cp::TGUID T2 = IOtherStream::IID;
 
 // A sink supporting both test streams.
 class TBothSink : public TPXSinkPin, public IValueStream, public IOtherStream {
-  CP_CLASS(TBothSink, TPXSinkPin)
+  CP_CLASS(TBothSink, TPXSinkPin, IValueStream, IOtherStream)
 
  public:
   using TPXSinkPin::TPXSinkPin;
@@ -39,10 +39,7 @@ class TBarePin : public TPXPin {
 }  // namespace
 
 const cp::TClassInfo& TBothSink::StaticClass() {
-  static const cp::TClassInfo Info = cp::TClassDef<TBothSink>("TBothSink")
-                                         .Implements<IValueStream>()
-                                         .Implements<IOtherStream>()
-                                         .Build();
+  static const cp::TClassInfo Info = cp::TClassDef<TBothSink>("TBothSink").Build();
   return Info;
 }
 const cp::TClassInfo& TBarePin::StaticClass() {

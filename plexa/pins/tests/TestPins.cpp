@@ -8,12 +8,12 @@ const cp::TClassInfo& TLogSource::StaticClass() {
 }
 const cp::TClassInfo& TValueSource::StaticClass() {
   static const cp::TClassInfo Info =
-      cp::TClassDef<TValueSource>("TValueSource").Implements<IValueStream>().Build();
+      cp::TClassDef<TValueSource>("TValueSource").Build();
   return Info;
 }
 const cp::TClassInfo& TValueSink::StaticClass() {
   static const cp::TClassInfo Info =
-      cp::TClassDef<TValueSink>("TValueSink").Implements<IValueStream>().Build();
+      cp::TClassDef<TValueSink>("TValueSink").Build();
   return Info;
 }
 const cp::TClassInfo& TPlainSink::StaticClass() {
@@ -22,7 +22,7 @@ const cp::TClassInfo& TPlainSink::StaticClass() {
 }
 const cp::TClassInfo& TOtherSink::StaticClass() {
   static const cp::TClassInfo Info =
-      cp::TClassDef<TOtherSink>("TOtherSink").Implements<IOtherStream>().Build();
+      cp::TClassDef<TOtherSink>("TOtherSink").Build();
   return Info;
 }
 const cp::TClassInfo& TUpstreamSink::StaticClass() {

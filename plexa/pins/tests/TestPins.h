@@ -55,7 +55,7 @@ class TLogSource : public TPXSourcePin {
 // A source that also implements the value stream, so that a sink with stream types of its own
 // can send to it upstream.
 class TValueSource : public TLogSource, public IValueStream {
-  CP_CLASS(TValueSource, TLogSource)
+  CP_CLASS(TValueSource, TLogSource, IValueStream)
 
  public:
   using TLogSource::TLogSource;
@@ -65,7 +65,7 @@ class TValueSource : public TLogSource, public IValueStream {
 
 // A sink that supports the value stream; Label names it in orders.
 class TValueSink : public TPXSinkPin, public IValueStream {
-  CP_CLASS(TValueSink, TPXSinkPin)
+  CP_CLASS(TValueSink, TPXSinkPin, IValueStream)
 
  public:
   explicit TValueSink(cp::TComponent* AOwner, char ALabel = '?')
@@ -85,7 +85,7 @@ class TPlainSink : public TPXSinkPin {
 
 // A sink that supports the other stream only.
 class TOtherSink : public TPXSinkPin, public IOtherStream {
-  CP_CLASS(TOtherSink, TPXSinkPin)
+  CP_CLASS(TOtherSink, TPXSinkPin, IOtherStream)
 
  public:
   using TPXSinkPin::TPXSinkPin;

@@ -4,7 +4,10 @@
 // fields of a form, the published methods and the interface table.
 //
 // A class declares CP_CLASS(Class, Parent) at the top of its body and defines StaticClass() in
-// its source file with TClassDef:
+// its source file with TClassDef. A class that derives from interfaces its parent does not have
+// names them after the parent, CP_CLASS(Class, Parent, IStream...), and its interface table is
+// made from that list; a class that derives from an interface it does not name fails to compile,
+// so an object never lacks an interface that its C++ bases give it.
 //
 //   const cp::TClassInfo& TControl::StaticClass() {
 //     static const cp::TClassInfo Info = cp::TClassDef<TControl>("TControl")
@@ -27,6 +30,7 @@
 
 #include <plexa/platform/core/Errors.h>
 #include <plexa/platform/core/Guid.h>
+#include <plexa/platform/core/Interfaces.h>
 #include <plexa/platform/core/Method.h>
 
 namespace cp {
@@ -190,13 +194,22 @@ TComponent* CreateComponent(TComponent* Owner);
 
 }  // namespace cp
 
-#define CP_CLASS(Class, Parent)                                                   \
- public:                                                                          \
-  using inherited = Parent;                                                       \
-  using ThisClass = Class;                                                        \
-  static const ::cp::TClassInfo& StaticClass();                                   \
-  const ::cp::TClassInfo& ClassType() const override { return StaticClass(); } \
-                                                                                  \
+// The member IID that CP_CLASS gives a class naming interfaces. It hides the IIDs of the
+// interfaces below it, so that a class deriving from one more interface has two IIDs in sight
+// and TClassDef sees the ambiguity.
+namespace cp {
+template <class Class, class... Interfaces>
+struct TDeclaredInterfaces {};
+}  // namespace cp
+
+#define CP_CLASS(Class, Parent, ...)                                                     \
+ public:                                                                                 \
+  using inherited = Parent;                                                              \
+  using ThisClass = Class;                                                               \
+  __VA_OPT__(static constexpr ::cp::TDeclaredInterfaces<Class, __VA_ARGS__> IID{};)      \
+  static const ::cp::TClassInfo& StaticClass();                                          \
+  const ::cp::TClassInfo& ClassType() const override { return StaticClass(); }          \
+                                                                                         \
  private:
 
 namespace cp {
@@ -267,6 +280,39 @@ V FromOrdinal(int64_t Value) {
     return static_cast<V>(Value);
 }
 
+template <class D>
+struct DeclaredInterfaces : std::false_type {};
+template <class C, class... I>
+struct DeclaredInterfaces<TDeclaredInterfaces<C, I...>> : std::true_type {
+  using Class = C;
+};
+
+// A class without interfaces has no IID; one with interfaces must see exactly one, the list
+// that it or an ancestor names in CP_CLASS. Any interface base beyond that list brings an IID of
+// its own: then there are two in sight (the lookup is ambiguous) or one that is an interface's.
+template <class T>
+concept InterfacesNamed =
+    !std::is_base_of_v<IUnknown, T> ||
+    requires { requires DeclaredInterfaces<std::remove_cv_t<decltype(T::IID)>>::value; };
+
+template <class T>
+struct OwnInterfaces {
+  template <class F>
+  static void Each(F&&) {}
+};
+template <class T>
+  requires(std::is_base_of_v<IUnknown, T> &&
+           std::is_same_v<typename DeclaredInterfaces<std::remove_cv_t<decltype(T::IID)>>::Class,
+                          T>)
+struct OwnInterfaces<T> {
+  template <class F>
+  static void Each(F&& Add) {
+    [&]<class... I>(TDeclaredInterfaces<T, I...>) {
+      (Add.template operator()<I>(), ...);
+    }(std::remove_cv_t<decltype(T::IID)>{});
+  }
+};
+
 [[noreturn]] void RaiseWrongClass(const TObject* Value, const TClassInfo& Expected,
                                   std::string_view What);
 
@@ -277,12 +323,20 @@ class TClassDef {
  public:
   explicit TClassDef(std::string_view Name) {
     static_assert(std::is_same_v<typename T::ThisClass, T>, "the class lacks CP_CLASS");
+    static_assert(detail::InterfacesNamed<T>,
+                  "the class derives from an interface that CP_CLASS does not name: list the "
+                  "interfaces it adds to its parent's, CP_CLASS(Class, Parent, IStream...)");
     FInfo.Name = std::string(Name);
     FInfo.Type = &typeid(T);
     if constexpr (!std::is_same_v<T, TObject>) FInfo.Parent = &T::inherited::StaticClass();
     if constexpr (std::is_base_of_v<TComponent, T> && !std::is_abstract_v<T> &&
                   std::is_constructible_v<T, TComponent*>)
       FInfo.Create = &CreateComponent<T>;
+    detail::OwnInterfaces<T>::Each([this]<class I>() {
+      static_assert(std::is_base_of_v<I, T>, "CP_CLASS names an interface the class lacks");
+      FInfo.Interfaces.push_back(
+          {I::IID, [](TObject* O) -> void* { return static_cast<I*>(static_cast<T*>(O)); }});
+    });
   }
 
   // Integer (32-bit) property; Idents names some of its values.
@@ -402,14 +456,6 @@ class TClassDef {
       static_cast<T&>(O).*Member = Typed;
     };
     FInfo.Fields.push_back(std::move(F));
-    return *this;
-  }
-
-  template <class I>
-  TClassDef& Implements() {
-    static_assert(std::is_base_of_v<I, T>);
-    FInfo.Interfaces.push_back(
-        {I::IID, [](TObject* O) -> void* { return static_cast<I*>(static_cast<T*>(O)); }});
     return *this;
   }
 

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <limits>
+#include <unordered_set>
 
 #include <plexa/platform/core/Text.h>
 
@@ -13,6 +14,36 @@ namespace {
 std::string Shown(std::string_view S) {
   constexpr size_t Max = 64;
   return S.size() <= Max ? std::string(S) : std::string(S.substr(0, Max)) + "...";
+}
+
+std::string Described(const TComponent* C) {
+  return C->Name().empty() ? "an unnamed " + C->ClassName() : C->Name() + " (" + C->ClassName() + ")";
+}
+
+// The reader makes only the components that a description holds, so a component that the root
+// owns but that no GetChildren reaches would be gone when the description is read back.
+void CheckEveryOwnedComponentIsStored(TComponent* Root) {
+  if (Root->ComponentCount() == 0) return;
+  std::unordered_set<TComponent*> Reached;
+  TComponent::TGetChildProc Visit = [&](TComponent* C) {
+    if (Reached.insert(C).second) C->GetChildren(Visit, Root);
+  };
+  Root->GetChildren(Visit, Root);
+  std::vector<TComponent*> Left;
+  for (int32_t I = 0; I < Root->ComponentCount(); ++I)
+    if (!Reached.contains(Root->Components(I))) Left.push_back(Root->Components(I));
+  if (Left.empty()) return;
+
+  constexpr size_t Shown = 5;
+  std::string Names;
+  for (size_t I = 0; I < Left.size() && I < Shown; ++I)
+    Names += (I ? ", " : "") + Described(Left[I]);
+  if (Left.size() > Shown) Names += " and " + IntToStr(static_cast<int64_t>(Left.size() - Shown)) + " more";
+  throw EWriteError(Described(Root) + " owns components that its description would leave out: " +
+                    Names +
+                    ". Only the children a component lists are stored: a form lists its controls "
+                    "under their parents and its other components, a data module its "
+                    "components, a plain TComponent none.");
 }
 
 }  // namespace
@@ -251,6 +282,7 @@ void TWriter::DefineIntegerProperty(std::string_view Name, const std::function<v
 
 void TWriter::WriteRootComponent(TComponent* Root) {
   if (!Root) throw EWriteError("No root component to write");
+  CheckEveryOwnedComponentIsStored(Root);
   FRoot = Root;
   WriteSignature();
   WriteComponent(Root);

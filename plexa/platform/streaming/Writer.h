@@ -3,7 +3,8 @@
 //
 // The writer refuses, with EWriteError, whatever the format cannot hold or would read back
 // differently: a name or identifier longer than 255 bytes (cutting it would store another name),
-// nesting deeper than the reader accepts, a value without a name.
+// nesting deeper than the reader accepts, a value without a name, a root that owns components
+// its description would leave out.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,8 @@ class TWriter : public TFiler {
   // The signature, then Root: its published properties in their order (those of non-component
   // objects held by class-type properties under a dotted prefix, Font.Height), its defined
   // properties, then its children in the order Root->GetChildren gives them, each the same way.
+  // Refused before anything is written when Root owns a component that no GetChildren reaches
+  // (a plain TComponent root with components, a control owned by a form but on no parent).
   void WriteRootComponent(TComponent* Root);
 
   // TFiler: a defined property is written, under the current prefix, when HasData is true.

@@ -188,7 +188,7 @@ struct ISecond : virtual IUnknown {
 };
 
 class TWithFirst : public TPersistent, public IFirst {
-  CP_CLASS(TWithFirst, TPersistent)
+  CP_CLASS(TWithFirst, TPersistent, IFirst)
  public:
   HRESULT QueryInterface(const TGUID& IID, void** Obj) override {
     ++Queries;
@@ -201,28 +201,27 @@ class TWithFirst : public TPersistent, public IFirst {
 };
 
 class TWithBoth : public TWithFirst, public ISecond {
-  CP_CLASS(TWithBoth, TWithFirst)
+  CP_CLASS(TWithBoth, TWithFirst, ISecond)
  public:
   int Second() override { return 2; }
 };
 
 class TDeclaresUnknown : public TWithFirst {
-  CP_CLASS(TDeclaresUnknown, TWithFirst)
+  CP_CLASS(TDeclaresUnknown, TWithFirst, IUnknown)
 };
 
 }  // namespace
 
 const TClassInfo& TWithFirst::StaticClass() {
-  static const TClassInfo Info = TClassDef<TWithFirst>("TWithFirst").Implements<IFirst>().Build();
+  static const TClassInfo Info = TClassDef<TWithFirst>("TWithFirst").Build();
   return Info;
 }
 const TClassInfo& TWithBoth::StaticClass() {
-  static const TClassInfo Info = TClassDef<TWithBoth>("TWithBoth").Implements<ISecond>().Build();
+  static const TClassInfo Info = TClassDef<TWithBoth>("TWithBoth").Build();
   return Info;
 }
 const TClassInfo& TDeclaresUnknown::StaticClass() {
-  static const TClassInfo Info =
-      TClassDef<TDeclaresUnknown>("TDeclaresUnknown").Implements<IUnknown>().Build();
+  static const TClassInfo Info = TClassDef<TDeclaresUnknown>("TDeclaresUnknown").Build();
   return Info;
 }
 

@@ -258,5 +258,28 @@ TEST_F(DescriptionTest, BrokenDescriptionRaisesAndLeavesNoForm) {
   EXPECT_EQ(Application->ComponentCount(), 0);
 }
 
+// A control is stored under its parent: one that the form owns but that is on no parent is not
+// written silently, and once placed it is stored and read back.
+TEST_F(DescriptionTest, AControlOwnedByTheFormButOnNoParentIsNotWrittenSilently) {
+  auto* Form = TCustomForm::CreateNew<TForm>(Application);
+  Form->SetName("Form1");
+  auto* Label = TComponent::Create<TLabel>(Form);
+  Label->SetName("Label1");
+  TComponent::Create<TTimer>(Form)->SetName("Timer1");
+  try {
+    WriteComponentToBytes(Form);
+    ADD_FAILURE() << "written without Label1";
+  } catch (const EWriteError& E) {
+    EXPECT_NE(std::string(E.what()).find("would leave out: Label1 (TLabel)."), std::string::npos)
+        << E.what();
+  }
+
+  Label->SetParent(Form);
+  const std::string Text = ObjectBinaryToText(WriteComponentToBytes(Form));
+  EXPECT_NE(Text.find("object Label1: TLabel"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("object Timer1: TTimer"), std::string::npos) << Text;
+  Form->Free();
+}
+
 }  // namespace
 }  // namespace cp

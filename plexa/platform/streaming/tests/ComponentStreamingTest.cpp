@@ -1,12 +1,15 @@
 // Component trees written and read back; defined properties; the loading state.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <plexa/platform/streaming/FormStreaming.h>
 #include <plexa/platform/streaming/Reader.h>
+#include <plexa/platform/streaming/Writer.h>
 #include <plexa/platform/streaming/tests/TestClasses.h>
 
 namespace cp {
@@ -283,6 +286,76 @@ TEST_F(ComponentStreamingTest, InheritedComponentsAreReadIntoAndInlineOnesOwnThe
   ASSERT_NE(Frame->FindComponent("Inner"), nullptr);
   EXPECT_EQ(static_cast<TTestPanel*>(Frame->FindComponent("Inner"))->Parent, Frame);
   EXPECT_EQ(F->FindComponent("Inner"), nullptr);
+}
+
+// What the description of a root would leave out is refused before a byte is written: read back,
+// those components would be gone, while links naming them were still stored.
+TEST_F(ComponentStreamingTest, ARootOwningComponentsItsDescriptionLeavesOutIsRefused) {
+  struct TCase {
+    const char* What;
+    std::function<TOwned<TComponent>()> Build;
+    std::vector<std::string> Expected;  // in the message; empty: written
+  };
+  const std::vector<TCase> Cases = {
+      {"a plain TComponent root lists no children",
+       [] {
+         TOwned<TComponent> Root(new TComponent(nullptr));
+         Root->SetName("Root1");
+         Add<TTestClock>(Root.get(), "Clock1");
+         Add<TTestClock>(Root.get(), "");
+         return Root;
+       },
+       {"Root1 (TComponent) owns components", "Clock1 (TTestClock), an unnamed TTestClock",
+        "a plain TComponent none"}},
+      {"a control owned by the form but on no parent",
+       [] {
+         TOwned<TComponent> F(NewForm().release());
+         F->SetName("Form1");
+         Add<TTestLabel>(F.get(), "Label1", F.get());
+         Add<TTestLabel>(F.get(), "Loose1");
+         Add<TTestClock>(F.get(), "Clock1");
+         return F;
+       },
+       {"Form1 (TTestForm) owns components that its description would leave out: "
+        "Loose1 (TTestLabel)."}},
+      {"many left out are counted past the fifth",
+       [] {
+         TOwned<TComponent> Root(new TComponent(nullptr));
+         for (int I = 0; I < 7; ++I) Add<TTestClock>(Root.get(), "");
+         return Root;
+       },
+       {"an unnamed TComponent owns", "TTestClock and 2 more."}},
+      {"every owned component reached, also under a panel",
+       [] {
+         TOwned<TComponent> F(NewForm().release());
+         auto* Panel = Add<TTestPanel>(F.get(), "Panel1", F.get());
+         Add<TTestLabel>(F.get(), "Label1", Panel);
+         Add<TTestClock>(F.get(), "Clock1");
+         return F;
+       },
+       {}},
+      {"a plain TComponent root without components", [] {
+         return TOwned<TComponent>(new TComponent(nullptr));
+       }, {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TOwned<TComponent> Root = C.Build();
+    TMemoryStream M;
+    TWriter W(M);
+    if (C.Expected.empty()) {
+      EXPECT_NO_THROW(W.WriteRootComponent(Root.get()));
+      EXPECT_GT(M.Size(), 4);
+      continue;
+    }
+    try {
+      W.WriteRootComponent(Root.get());
+      ADD_FAILURE() << "written";
+    } catch (const EWriteError& E) {
+      for (const std::string& Part : C.Expected) EXPECT_THAT(E.what(), ::testing::HasSubstr(Part));
+    }
+    EXPECT_EQ(M.Size(), 0);
+  }
 }
 
 TEST_F(ComponentStreamingTest, ASecondFormOfTheSameNameUnderOneOwnerTakesTheNextFreeName) {
