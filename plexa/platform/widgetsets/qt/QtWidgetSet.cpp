@@ -236,13 +236,15 @@ class TProgressPeer : public TQtPeer {
   void Sync(TPeerChange What) override {
     if (What != TPeerChange::Value) return TQtPeer::Sync(What);
     // An empty range would make Qt show a busy bar instead of an empty one.
-    if (FBar.Min() < FBar.Max()) {
-      Bar()->setRange(FBar.Min(), FBar.Max());
-      Bar()->setValue(FBar.Position());
-    } else {
-      Bar()->setRange(0, 1);
-      Bar()->setValue(0);
-    }
+    bool Empty = FBar.Min() >= FBar.Max();
+    int Min = Empty ? 0 : FBar.Min(), Max = Empty ? 1 : FBar.Max();
+    int Value = Empty ? 0 : FBar.Position();
+    if (Min == Bar()->minimum() && Max == Bar()->maximum() && Value == Bar()->value()) return;
+    // QProgressBar repaints only when the fill moves by a whole chunk, so most values would
+    // never reach the screen. Marked first, so that a repaint Qt does make covers this one.
+    Bar()->update();
+    Bar()->setRange(Min, Max);
+    Bar()->setValue(Value);
   }
 
  private:
