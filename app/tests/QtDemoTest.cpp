@@ -11,10 +11,13 @@
 #include <QTimer>
 #include <QProgressBar>
 #include <QWidget>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -267,6 +270,46 @@ TEST(QtDemoTest, AtEveryTickTheScreenShowsTheSameValueInLabelAndBar) {
     Shown += " model " + std::to_string(S.Model) + ": label " + std::to_string(S.Label) + ", bar " +
              std::to_string(S.Bar) + ";";
   EXPECT_TRUE(Wrong.empty()) << Wrong.size() << " of " << Watcher.Seen.size() << " ticks:" << Shown;
+}
+
+// Stands in for Ctrl-C in the launching terminal, or a request to terminate, a few ticks in.
+class TSignaller : public cp::TObject {
+ public:
+  void OnTimer(cp::TObject*) {
+    if (++Ticks == 5) kill(getpid(), Signal);
+  }
+  int Signal = 0;
+  int Ticks = 0;
+};
+
+TEST(QtDemoTest, InterruptAndTerminateEndTheProgramAsClosingTheWindowDoes) {
+  for (int Signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(Signal));
+    Events.clear();
+    TSignaller Signaller;
+    Signaller.Signal = Signal;
+    const int Code = cp::RunProgramWith(
+        {&cp::QtWidgetSetUnit},
+        {&Project1ResourcesUnit, &plexa::PlexaPinsUnit, &ProbeUnit,
+         &plexa::PlexaBasicStreamTypesUnit, &plexa::STestComponentUnit, &Unit1Unit},
+        [&] {
+          cp::Application->Initialize();
+          cp::Application->CreateForm(Form1);
+          new TProbe(Form1);
+          Form1->STestClockComponent1->SetOnTimer(
+              cp::TNotifyEvent::Bind<&TSignaller::OnTimer>(&Signaller));
+          cp::Application->Run();
+          Events.push_back("loop ended");
+        });
+    EXPECT_EQ(Code, 0);
+    EXPECT_LT(Signaller.Ticks, 50);
+    EXPECT_EQ(Events, (std::vector<std::string>{"loop ended", "components destroyed",
+                                                "forms left: 0", "nothing pending"}));
+    // The default handling is back once the program has ended.
+    struct sigaction Now {};
+    sigaction(Signal, nullptr, &Now);
+    EXPECT_EQ(Now.sa_handler, SIG_DFL);
+  }
 }
 
 }  // namespace
