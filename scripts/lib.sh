@@ -14,5 +14,8 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Everything the build and the tests use.
+# What the build uses.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev)
+# What the tests add: a real X server with a window manager for the desktop tests, the tools
+# that drive and inspect it, and the locale sources for the decimal-comma test.
+TEST_PACKAGES=(xvfb openbox xdotool x11-utils x11-xserver-utils locales)

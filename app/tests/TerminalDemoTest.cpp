@@ -2,7 +2,13 @@
 // until q ends it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <plexa/platform/widgetsets/terminal/tests/PtySession.h>
@@ -43,6 +49,65 @@ TEST(TerminalDemoTest, ShowsTheFormCountingUpAndQEndsItWithExitCodeZero) {
   ASSERT_TRUE(Status.has_value());
   ASSERT_TRUE(WIFEXITED(*Status)) << *Status;
   EXPECT_EQ(WEXITSTATUS(*Status), 0) << Session.Raw();
+}
+
+// Runs the demo without a display, its output going to File and its errors collected; kills it
+// when it has not ended within the time limit.
+struct TRunResult {
+  bool Ended = false;
+  int Status = 0;
+  std::string Errors;
+};
+TRunResult RunDemoWithOutputTo(const std::string& File) {
+  TRunResult R;
+  int ErrPipe[2];
+  if (pipe(ErrPipe) != 0) return R;
+  pid_t Pid = fork();
+  if (Pid == 0) {
+    int In = open("/dev/null", O_RDONLY);
+    int Out = open(File.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(In, STDIN_FILENO);
+    dup2(Out, STDOUT_FILENO);
+    dup2(ErrPipe[1], STDERR_FILENO);
+    close(ErrPipe[0]);
+    _exit(StartDemoWithoutDisplay());
+  }
+  close(ErrPipe[1]);
+  fcntl(ErrPipe[0], F_SETFL, O_NONBLOCK);
+  auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < Deadline) {
+    char Buf[256];
+    ssize_t N;
+    while ((N = read(ErrPipe[0], Buf, sizeof Buf)) > 0) R.Errors.append(Buf, static_cast<size_t>(N));
+    if (waitpid(Pid, &R.Status, WNOHANG) == Pid) {
+      R.Ended = true;
+      break;
+    }
+    usleep(20000);
+  }
+  if (!R.Ended) {
+    kill(Pid, SIGKILL);
+    waitpid(Pid, &R.Status, 0);
+  }
+  char Buf[256];
+  ssize_t N;
+  while ((N = read(ErrPipe[0], Buf, sizeof Buf)) > 0) R.Errors.append(Buf, static_cast<size_t>(N));
+  close(ErrPipe[0]);
+  return R;
+}
+
+TEST(TerminalDemoTest, WithoutADisplayOrATerminalItSaysSoInOneLineAndFails) {
+  const std::string File = testing::TempDir() + "demo_output.txt";
+  TRunResult R = RunDemoWithOutputTo(File);
+  ASSERT_TRUE(R.Ended) << "still running after 20 s; wrote " << std::filesystem::file_size(File)
+                       << " bytes";
+  ASSERT_TRUE(WIFEXITED(R.Status)) << R.Status;
+  EXPECT_NE(WEXITSTATUS(R.Status), 0);
+  const std::string Note = " and standard output is not a terminal: nowhere to show the form\n";
+  EXPECT_TRUE(R.Errors.size() > Note.size() && R.Errors.ends_with(Note)) << R.Errors;
+  EXPECT_EQ(std::count(R.Errors.begin(), R.Errors.end(), '\n'), 1) << R.Errors;
+  EXPECT_EQ(std::filesystem::file_size(File), 0u);
+  std::filesystem::remove(File);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <locale>
 
 namespace cp {
@@ -73,17 +71,23 @@ std::string FloatToStr(double V, char DecimalSeparator) {
   if (V == 0) return "0";
 
   constexpr int Precision = 15;
-  // d.dddddddddddddde[+-]x, rounded once to the precision.
+  // d.dddddddddddddde[+-]x, rounded once to the precision. to_chars ignores the C library's
+  // locale, which a toolkit may have set from the environment (a decimal comma here would
+  // survive into the result).
   char Buf[40];
-  std::snprintf(Buf, sizeof Buf, "%.*e", Precision - 1, V);
-  std::string_view Text(Buf);
+  auto [End, Ec] =
+      std::to_chars(Buf, Buf + sizeof Buf, V, std::chars_format::scientific, Precision - 1);
+  std::string_view Text(Buf, static_cast<size_t>(End - Buf));
   bool Negative = Text.front() == '-';
   if (Negative) Text.remove_prefix(1);
   size_t EPos = Text.find('e');
   std::string Digits;
   for (char C : Text.substr(0, EPos))
-    if (C != '.') Digits += C;
-  int Exponent = std::atoi(std::string(Text.substr(EPos + 1)).c_str());
+    if (IsDigit(C)) Digits += C;
+  std::string_view ExponentText = Text.substr(EPos + 1);
+  if (!ExponentText.empty() && ExponentText.front() == '+') ExponentText.remove_prefix(1);
+  int Exponent = 0;
+  std::from_chars(ExponentText.data(), ExponentText.data() + ExponentText.size(), Exponent);
   while (Digits.size() > 1 && Digits.back() == '0') Digits.pop_back();
 
   std::string R = Negative ? "-" : "";

@@ -31,7 +31,8 @@ std::string IntToStr(int64_t V);
 // no leading zeros in the exponent (1E20, 1.5E-6). Not-a-number and infinities give "NAN",
 // "INF" and "-INF".
 std::string FloatToStr(double V, char DecimalSeparator);
-// As above with the user's decimal separator (from the environment's locale).
+// As above with the user's decimal separator, read once from the environment's locale (the
+// C library's locale state, which toolkits change, plays no part).
 std::string FloatToStr(double V);
 char DefaultDecimalSeparator();
 

@@ -1,8 +1,12 @@
 #include <plexa/platform/widgetsets/WidgetSets.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include <plexa/platform/core/Errors.h>
 #include <plexa/platform/forms/Program.h>
 #include <plexa/platform/widgetsets/terminal/TerminalWidgetSet.h>
 #ifdef PLX_HAVE_QT
@@ -17,11 +21,15 @@ std::unique_ptr<TWidgetSet> Chosen;
 std::unique_ptr<TWidgetSet> Choose() {
 #ifdef PLX_HAVE_QT
   if (TQtWidgetSet::DisplayReachable()) return std::make_unique<TQtWidgetSet>();
-  std::fputs("No display found; showing the form in the terminal (q quits)\n", stderr);
+  const char* Why = "No display found";
 #else
-  std::fputs("Built without a windowing toolkit; showing the form in the terminal (q quits)\n",
-             stderr);
+  const char* Why = "Built without a windowing toolkit";
 #endif
+  // Full-screen drawing into a file or a pipe would only fill it with escape sequences.
+  if (!isatty(STDOUT_FILENO))
+    throw EInvalidOperation(std::string(Why) +
+                            " and standard output is not a terminal: nowhere to show the form");
+  std::fprintf(stderr, "%s; showing the form in the terminal (q quits)\n", Why);
   std::fflush(stderr);
   return std::make_unique<TTerminalWidgetSet>();
 }

@@ -10,7 +10,9 @@
 namespace cp {
 
 // Initialisation chooses and installs the widget set, saying on standard error when no display
-// was found; finalisation removes it.
+// was found; without a display and without a terminal on standard output it raises
+// EInvalidOperation, which RunProgram reports in one line before it answers 1. Finalisation
+// removes the widget set.
 extern const TUnit WidgetSetsUnit;
 
 // Runs a program on the chosen widget set: the platform's units (FormsUnit, WidgetSetsUnit),

@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
@@ -26,6 +27,7 @@
 #include <cstring>
 
 #include <plexa/platform/forms/Controls.h>
+#include <plexa/platform/forms/EndSignals.h>
 #include <plexa/platform/forms/Forms.h>
 
 namespace cp {
@@ -236,13 +238,15 @@ class TProgressPeer : public TQtPeer {
   void Sync(TPeerChange What) override {
     if (What != TPeerChange::Value) return TQtPeer::Sync(What);
     // An empty range would make Qt show a busy bar instead of an empty one.
-    if (FBar.Min() < FBar.Max()) {
-      Bar()->setRange(FBar.Min(), FBar.Max());
-      Bar()->setValue(FBar.Position());
-    } else {
-      Bar()->setRange(0, 1);
-      Bar()->setValue(0);
-    }
+    bool Empty = FBar.Min() >= FBar.Max();
+    int Min = Empty ? 0 : FBar.Min(), Max = Empty ? 1 : FBar.Max();
+    int Value = Empty ? 0 : FBar.Position();
+    if (Min == Bar()->minimum() && Max == Bar()->maximum() && Value == Bar()->value()) return;
+    // QProgressBar repaints only when the fill moves by a whole chunk, so most values would
+    // never reach the screen. Marked first, so that a repaint Qt does make covers this one.
+    Bar()->update();
+    Bar()->setRange(Min, Max);
+    Bar()->setValue(Value);
   }
 
  private:
@@ -398,9 +402,9 @@ struct TQtWidgetSet::TImpl {
 
 TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
   if (!QApplication::instance()) {
+    // Qt names the program after argv[0]: window managers and task bars show it (WM_CLASS).
     static int Argc = 1;
-    static char Name[] = "plexa";
-    static char* Argv[] = {Name, nullptr};
+    static char* Argv[] = {program_invocation_short_name, nullptr};
     F->OwnApp = std::make_unique<QApplication>(Argc, Argv);
   }
   // The model decides when the program ends: closing the main form terminates it.
@@ -437,7 +441,28 @@ TSize TQtWidgetSet::TextExtent(const TFont& Font, std::string_view Text) {
 
 void TQtWidgetSet::Run(TApplication& App) {
   if (App.Terminated()) return;
-  QApplication::exec();
+  // Ctrl-C in the launching terminal, or a request to terminate, ends the loop the way closing
+  // the main window does; the signal's handler only wakes the loop.
+  int Pipe[2];
+  if (pipe2(Pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    QApplication::exec();
+    return;
+  }
+  {
+    QSocketNotifier Notifier(Pipe[0], QSocketNotifier::Read);
+    QObject::connect(&Notifier, &QSocketNotifier::activated, [&App, Fd = Pipe[0]] {
+      char Buf[16];
+      ssize_t N;
+      bool End = false;
+      while ((N = read(Fd, Buf, sizeof Buf)) > 0)
+        for (ssize_t I = 0; I < N; ++I) End = End || IsEndSignal(Buf[I]);
+      if (End) EndOnSignal(App);
+    });
+    TSignalCatcher Signals(Pipe[1], {SIGINT, SIGTERM, SIGHUP});
+    QApplication::exec();
+  }
+  close(Pipe[0]);
+  close(Pipe[1]);
 }
 
 void TQtWidgetSet::Quit() {

@@ -14,6 +14,7 @@
 
 #include <plexa/platform/core/Text.h>
 #include <plexa/platform/forms/Controls.h>
+#include <plexa/platform/forms/EndSignals.h>
 #include <plexa/platform/forms/Forms.h>
 
 namespace cp {
@@ -179,26 +180,10 @@ class TTerminalWidgetSet::TPeer : public TControlPeer {
 
 // ---- terminal mode ----
 
-namespace {
-// Where the signal handler reports: the running widget set's wake pipe.
-volatile sig_atomic_t SignalFd = -1;
-
-void OnSignal(int Signal) {
-  int Saved = errno;
-  int Fd = SignalFd;
-  if (Fd >= 0) {
-    char B = static_cast<char>(Signal);
-    (void)!write(Fd, &B, 1);
-  }
-  errno = Saved;
-}
-
-constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
-}  // namespace
-
 class TTerminalWidgetSet::TTerminalMode {
  public:
-  explicit TTerminalMode(TTerminalWidgetSet& WS) : FWS(WS) {
+  explicit TTerminalMode(TTerminalWidgetSet& WS)
+      : FWS(WS), FSignals(WS.FWake[1], {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) {
     if (isatty(WS.FInFd) && tcgetattr(WS.FInFd, &FSaved) == 0) {
       FRestore = true;
       termios Raw = FSaved;
@@ -208,12 +193,6 @@ class TTerminalWidgetSet::TTerminalMode {
       Raw.c_cc[VTIME] = 0;
       tcsetattr(WS.FInFd, TCSAFLUSH, &Raw);
     }
-    SignalFd = WS.FWake[1];
-    struct sigaction Action {};
-    Action.sa_handler = OnSignal;
-    sigemptyset(&Action.sa_mask);
-    for (size_t I = 0; I < std::size(HandledSignals); ++I)
-      sigaction(HandledSignals[I], &Action, &FOldActions[I]);
     WS.Write("\x1b[?1049h\x1b[?25l\x1b[2J");
     WS.FDrawing = true;
     WS.Redraw(true);
@@ -221,9 +200,6 @@ class TTerminalWidgetSet::TTerminalMode {
   ~TTerminalMode() {
     FWS.FDrawing = false;
     FWS.Write("\x1b[0m\x1b[?25h\x1b[?1049l");
-    for (size_t I = 0; I < std::size(HandledSignals); ++I)
-      sigaction(HandledSignals[I], &FOldActions[I], nullptr);
-    SignalFd = -1;
     if (FRestore) tcsetattr(FWS.FInFd, TCSAFLUSH, &FSaved);
   }
   TTerminalMode(const TTerminalMode&) = delete;
@@ -231,9 +207,9 @@ class TTerminalWidgetSet::TTerminalMode {
 
  private:
   TTerminalWidgetSet& FWS;
+  TSignalCatcher FSignals;
   termios FSaved{};
   bool FRestore = false;
-  struct sigaction FOldActions[std::size(HandledSignals)]{};
 };
 
 // ---- the widget set ----
@@ -343,16 +319,6 @@ void TTerminalWidgetSet::Redraw(bool Full) {
   if (!Out.empty()) Write(Out);
 }
 
-void TTerminalWidgetSet::CloseRequested(TApplication* App) {
-  if (!App) return;
-  try {
-    if (TCustomForm* Main = App->MainForm()) Main->Close();
-  } catch (...) {
-    App->HandleException(App->MainForm());
-  }
-  if (!App->Terminated()) App->Terminate();
-}
-
 void TTerminalWidgetSet::HandleInput(TApplication* App) {
   char Buf[64];
   ssize_t N = read(FInFd, Buf, sizeof Buf);
@@ -361,7 +327,7 @@ void TTerminalWidgetSet::HandleInput(TApplication* App) {
     return;
   }
   for (ssize_t I = 0; I < N; ++I)
-    if (Buf[I] == 'q' || Buf[I] == 'Q' || Buf[I] == 0x03) CloseRequested(App);
+    if ((Buf[I] == 'q' || Buf[I] == 'Q' || Buf[I] == 0x03) && App) EndOnSignal(*App);
 }
 
 void TTerminalWidgetSet::FireDueTimers() {
@@ -417,7 +383,7 @@ void TTerminalWidgetSet::Pump(TApplication* App, bool Wait) {
       while ((N = read(FWake[0], Buf, sizeof Buf)) > 0)
         for (ssize_t I = 0; I < N; ++I) {
           if (Buf[I] == SIGWINCH) FDirty = true;
-          if (Buf[I] == SIGINT || Buf[I] == SIGTERM || Buf[I] == SIGHUP) CloseRequested(App);
+          if (IsEndSignal(Buf[I]) && App) EndOnSignal(*App);
         }
     }
     if (Fds[1].revents & (POLLIN | POLLHUP | POLLERR)) HandleInput(App);

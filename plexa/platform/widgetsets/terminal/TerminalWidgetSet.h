@@ -62,7 +62,6 @@ class TTerminalWidgetSet : public TWidgetSet {
   // it first waits for a key, a signal or the next timer.
   void Pump(TApplication* App, bool Wait);
   void HandleInput(TApplication* App);
-  void CloseRequested(TApplication* App);
   void FireDueTimers();
   void RunPosted();
   void Redraw(bool Full);
