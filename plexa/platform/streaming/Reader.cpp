@@ -50,6 +50,37 @@ std::pair<int32_t, int32_t> TTextMap::PlaceOf(int64_t ByteOffset) const {
   return TextPlace(FText, It == FMarks.begin() ? 0 : std::prev(It)->second);
 }
 
+namespace {
+
+struct TObserverEntry {
+  int32_t Key;
+  TRootReadObserver Observer;
+};
+
+std::vector<TObserverEntry>& RootReadObservers() {
+  static std::vector<TObserverEntry> Observers;
+  return Observers;
+}
+
+void NotifyRootRead(TComponent* Root) {
+  if (RootReadObservers().empty()) return;
+  // A copy: an observer may add or remove observers.
+  const std::vector<TObserverEntry> Observers = RootReadObservers();
+  for (const TObserverEntry& E : Observers) E.Observer(Root);
+}
+
+}  // namespace
+
+int32_t AddRootReadObserver(TRootReadObserver Observer) {
+  static int32_t LastKey = 0;
+  RootReadObservers().push_back({++LastKey, std::move(Observer)});
+  return LastKey;
+}
+
+void RemoveRootReadObserver(int32_t Key) {
+  std::erase_if(RootReadObservers(), [Key](const TObserverEntry& E) { return E.Key == Key; });
+}
+
 void TReader::Place(Exception& E, int64_t Offset) const {
   if (E.Placed()) return;
   std::string Where;
@@ -472,6 +503,7 @@ void TReader::ReadRootComponent(TComponent* Root) {
     for (++Next; Next < Loaded.size(); ++Next) Loaded[Next].Component->SetLoading(false);
     throw;
   }
+  NotifyRootRead(Root);
 }
 
 void TReader::ReadProperties(TObject& Instance) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -41,6 +42,14 @@ class TTextMap {
 
 // The line and column (from 1; columns count bytes) of Offset in Text.
 std::pair<int32_t, int32_t> TextPlace(std::string_view Text, size_t Offset);
+
+// Told after each root description that was read without error, once its components have had
+// Loaded (a root read inside another's Loaded is told before that one). What an observer
+// raises passes to the caller of the read; the components stay as read.
+using TRootReadObserver = std::function<void(TComponent* Root)>;
+// Answers a key for RemoveRootReadObserver.
+int32_t AddRootReadObserver(TRootReadObserver Observer);
+void RemoveRootReadObserver(int32_t Key);
 
 class TReader : public TFiler {
  public:
