@@ -9,6 +9,7 @@
 // destructor, and clear the owner's reference to a pin before freeing it.
 #pragma once
 
+#include <plexa/pins/Diagnostics.h>
 #include <plexa/pins/Naming.h>
 #include <plexa/pins/Pin.h>
 #include <plexa/pins/PinList.h>

@@ -1,30 +1,71 @@
-// formconv: converts form descriptions between the binary and the text format.
-//
-//   formconv [-t | -b] [-c NAME] [INPUT [OUTPUT]]
-//
-// -t converts binary to text, -b text to binary; without either, an input that starts with the
-// binary signature becomes text and any other input becomes binary. -c NAME writes the binary
-// as a C++ source file defining the array NAME and NAME_Size, for embedding in a program.
-// INPUT and OUTPUT are files, or "-" (the default) for standard input and output. On bad input
-// it prints one line naming the problem and where it is, and exits with 1; usage errors exit 2.
+// formconv: converts form descriptions between the binary and the text format, writes them as
+// C++ source for embedding, and shows the links they store. See Help below.
 
+#include <fcntl.h>
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include <plexa/platform/forms/Forms.h>
 #include <plexa/platform/streaming/FormStreaming.h>
+#include <plexa/testcomponents/STestComponent.h>
+
+#include "FormOutline.h"
+#include "StreamLabels.h"
+
+#ifndef PLX_VERSION
+#define PLX_VERSION "unknown"
+#endif
 
 namespace {
 
-constexpr const char* Usage = "usage: formconv [-t | -b] [-c NAME] [INPUT [OUTPUT]]";
+constexpr const char* Usage = "Usage: formconv [OPTION]... [--] [INPUT [OUTPUT]]";
+
+constexpr const char* Help = R"(Converts a form description between the binary and the text format, writes it
+as C++ source for embedding in a program, or shows the links stored in it.
+
+  -t, --to-text      convert a binary description to text
+  -b, --to-binary    convert a text description to binary
+  -c, --cpp=NAME     write the binary description as C++ source that defines the
+                     array NAME and its length NAME_Size; the input may be text or
+                     binary (binary input is checked, then embedded as it is)
+  -l, --links        list the components of the form and the links it stores
+                     (source pin -> sink pin); a stored name that matches no
+                     component of the form is reported and makes the exit status 1
+  -g, --graph        write the link graph in Graphviz DOT: one node per pin,
+                     grouped by component, one edge from source pin to sink pin,
+                     labelled by stream type for the component classes formconv
+                     knows; names that match no component are drawn in red
+                     (render it with: dot -Tpng -o links.png)
+  -f, --force        write binary output even when it would go onto a terminal
+  -h, --help         show this help and exit
+  -V, --version      show the version and exit
+
+INPUT and OUTPUT are files, or "-" (the default) for standard input and output;
+write "--" before a file name that starts with "-". Without -t or -b, an input that
+starts with the signature TPF0 is converted to text and any other input to binary.
+The output is written only when the input has been read without error.
+
+Errors in a text description are reported as FILE:LINE:COLUMN: message, errors in
+a binary one name the byte offset.
+
+Exit status: 0 on success; 1 when the input cannot be read or is not a valid
+description, when the output cannot be written, or when --links finds stored names
+that match no component; 2 on wrong usage.
+)";
 
 struct TFailure {
+  std::string Message;
+};
+
+// A usage error: exit status 2.
+struct TUsageError {
   std::string Message;
 };
 
@@ -35,30 +76,49 @@ std::string OneLine(std::string S) {
   return S;
 }
 
+std::string ErrnoText() {
+  return std::strerror(errno);
+}
+
 std::string ReadInput(const std::string& Name) {
-  if (Name == "-") {
-    std::ostringstream S;
-    S << std::cin.rdbuf();
-    return S.str();
+  int Fd = Name == "-" ? STDIN_FILENO : ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) throw TFailure{"cannot open: " + ErrnoText()};
+  std::string Data;
+  char Buf[65536];
+  for (;;) {
+    ssize_t N = ::read(Fd, Buf, sizeof Buf);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) {
+      std::string Reason = ErrnoText();
+      if (Fd != STDIN_FILENO) ::close(Fd);
+      throw TFailure{"cannot read: " + Reason};
+    }
+    if (N == 0) break;
+    Data.append(Buf, static_cast<size_t>(N));
   }
-  std::ifstream F(Name, std::ios::binary);
-  if (!F) throw TFailure{"cannot open: " + std::string(std::strerror(errno))};
-  std::string Data((std::istreambuf_iterator<char>(F)), std::istreambuf_iterator<char>());
-  if (F.bad()) throw TFailure{"cannot read"};
+  if (Fd != STDIN_FILENO) ::close(Fd);
   return Data;
 }
 
-void WriteOutput(const std::string& Name, const std::string& Data) {
-  if (Name == "-") {
-    std::cout.write(Data.data(), static_cast<std::streamsize>(Data.size()));
-    std::cout.flush();
-    if (!std::cout) throw TFailure{"cannot write to standard output"};
-    return;
+// Writes Data to the file Name ("-": standard output). A failure names the output and the
+// reason.
+void WriteOutput(const std::string& Name, const std::string& Shown, const std::string& Data) {
+  int Fd = Name == "-" ? STDOUT_FILENO
+                       : ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (Fd < 0) throw TFailure{Shown + ": cannot open for writing: " + ErrnoText()};
+  size_t Done = 0;
+  while (Done < Data.size()) {
+    ssize_t N = ::write(Fd, Data.data() + Done, Data.size() - Done);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) {
+      std::string Reason = ErrnoText();
+      if (Fd != STDOUT_FILENO) ::close(Fd);
+      throw TFailure{Shown + ": cannot write: " + Reason};
+    }
+    Done += static_cast<size_t>(N);
   }
-  std::ofstream F(Name, std::ios::binary | std::ios::trunc);
-  if (F) F.write(Data.data(), static_cast<std::streamsize>(Data.size()));
-  if (F) F.close();
-  if (!F) throw TFailure{"cannot write " + Name};
+  if (Fd != STDOUT_FILENO && ::close(Fd) != 0)
+    throw TFailure{Shown + ": cannot write: " + ErrnoText()};
 }
 
 bool IsIdentifier(const std::string& S) {
@@ -94,58 +154,185 @@ std::string CppSource(const std::vector<uint8_t>& Bytes, const std::string& Name
   return S;
 }
 
+std::span<const uint8_t> AsBytes(const std::string& S) {
+  return {reinterpret_cast<const uint8_t*>(S.data()), S.size()};
+}
+
+bool IsBinary(const std::string& Data) {
+  return Data.compare(0, 4, "TPF0") == 0;
+}
+
+// The link graph, labelled through the classes of the project's own components.
+std::string Graph(const formconv::TOutline& Outline) {
+  cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::PlexaBasicStreamTypesUnit,
+                       &plexa::STestComponentUnit};
+  plexa::RegisterTestComponents();
+  plexa::RegisterStreamName(plexa::IIntegerStream::IID, "IIntegerStream");
+  plexa::RegisterStreamName(plexa::IFloatStream::IID, "IFloatStream");
+  formconv::TClassStreamLabeler Labeler;
+  return formconv::LinkGraphDot(Outline, [&Labeler](const std::string& SourceClass,
+                                                    const std::string& SourcePin,
+                                                    const std::string& SinkClass,
+                                                    const std::string& SinkPin) {
+    return Labeler.Label(SourceClass, SourcePin, SinkClass, SinkPin);
+  });
+}
+
+struct TOptions {
+  char Mode = 0;  // 't', 'b', 'l' (links), 'g' (graph), or 0: the direction follows the input
+  std::string CppName;
+  bool Force = false;
+  std::string Input = "-", Output = "-";
+};
+
+// Answers false when the program is done (help, version).
+bool ParseOptions(int argc, char** argv, TOptions& O) {
+  static const option Long[] = {
+      {"to-text", no_argument, nullptr, 't'}, {"to-binary", no_argument, nullptr, 'b'},
+      {"cpp", required_argument, nullptr, 'c'}, {"links", no_argument, nullptr, 'l'},
+      {"graph", no_argument, nullptr, 'g'},   {"force", no_argument, nullptr, 'f'},
+      {"help", no_argument, nullptr, 'h'},    {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;  // the messages below say it in this program's words
+  auto SetMode = [&O](char M) {
+    if (O.Mode && O.Mode != M)
+      throw TUsageError{std::string("-") + O.Mode + " and -" + M + " cannot be combined"};
+    O.Mode = M;
+  };
+  for (int C; (C = getopt_long(argc, argv, ":tbc:lgfhV", Long, nullptr)) != -1;) {
+    switch (C) {
+      case 't':
+      case 'b':
+      case 'l':
+      case 'g':
+        SetMode(static_cast<char>(C));
+        break;
+      case 'c':
+        if (!IsIdentifier(optarg))
+          throw TUsageError{"-c needs the name of the C++ array, not '" + OneLine(optarg) + "'"};
+        O.CppName = optarg;
+        break;
+      case 'f':
+        O.Force = true;
+        break;
+      case 'h':
+        std::fputs(Usage, stdout);
+        std::fputs("\n", stdout);
+        std::fputs(Help, stdout);
+        return false;
+      case 'V':
+        std::printf("formconv (Plexa) %s\n", PLX_VERSION);
+        return false;
+      case ':':
+        throw TUsageError{"option " + OneLine(argv[optind - 1]) + " needs an argument"};
+      default:
+        throw TUsageError{"unknown option " +
+                          (optopt ? std::string("-") + static_cast<char>(optopt)
+                                  : OneLine(argv[optind - 1]))};
+    }
+  }
+  std::vector<std::string> Files(argv + optind, argv + argc);
+  if (Files.size() > 2) throw TUsageError{"at most two files, INPUT and OUTPUT, are given"};
+  if (!Files.empty()) O.Input = Files[0];
+  if (Files.size() == 2) O.Output = Files[1];
+  if (!O.CppName.empty() && O.Mode && O.Mode != 'b')
+    throw TUsageError{std::string("-c writes the binary description as C++; it cannot be "
+                                  "combined with -") +
+                      O.Mode};
+  return true;
+}
+
+// "FILE:LINE:COLUMN: problem" for a place in a text, else "formconv: FILE: message".
+std::string Located(const std::string& Shown, const cp::Exception& E) {
+  if (E.Line() > 0)
+    return OneLine(Shown) + ":" + std::to_string(E.Line()) + ":" + std::to_string(E.Column()) +
+           ": " + OneLine(E.Problem());
+  return "formconv: " + OneLine(Shown) + ": " + OneLine(E.Message());
+}
+
+int Run(const TOptions& O) {
+  const std::string Shown = O.Input == "-" ? "<stdin>" : O.Input;
+  const std::string ShownOut = O.Output == "-" ? "standard output" : O.Output;
+  std::string Data;
+  try {
+    Data = ReadInput(O.Input);
+  } catch (const TFailure& F) {
+    std::fprintf(stderr, "formconv: %s: %s\n", OneLine(Shown).c_str(), OneLine(F.Message).c_str());
+    return 1;
+  }
+  const bool Binary = IsBinary(Data);
+  const char Mode = O.Mode ? O.Mode : !O.CppName.empty() ? 'b' : Binary ? 't' : 'b';
+  const bool BinaryOut = Mode == 'b' && O.CppName.empty();
+  if (BinaryOut && O.Output == "-" && !O.Force && ::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr,
+                 "formconv: binary output is not written onto a terminal; name an OUTPUT file, "
+                 "redirect it, or give --force\n%s\n",
+                 Usage);
+    return 2;
+  }
+  try {
+    std::string Result;
+    int Status = 0;
+    if (Mode == 'l' || Mode == 'g') {
+      cp::TTextMap Map(Data);
+      std::vector<uint8_t> Bytes;
+      if (!Binary) Bytes = cp::ObjectTextToBinary(Data, Map);
+      formconv::TOutline Outline =
+          Binary ? formconv::ReadOutline(AsBytes(Data)) : formconv::ReadOutline(Bytes, &Map);
+      if (Mode == 'g') {
+        Result = Graph(Outline);
+      } else {
+        Result = formconv::OutlineListing(Outline);
+        for (const formconv::TStoredLink& L : Outline.Links) {
+          std::string Problem = formconv::MatchProblem(L);
+          if (Problem.empty()) continue;
+          Status = 1;
+          if (L.Place.Line > 0)
+            std::fprintf(stderr, "%s:%d:%d: %s\n", OneLine(Shown).c_str(), L.Place.Line,
+                         L.Place.Column, OneLine(Problem).c_str());
+          else
+            std::fprintf(stderr, "formconv: %s: %s (at byte %lld)\n", OneLine(Shown).c_str(),
+                         OneLine(Problem).c_str(), static_cast<long long>(L.Place.Offset));
+        }
+      }
+    } else if (Mode == 't') {
+      Result = cp::ObjectBinaryToText(AsBytes(Data));
+    } else if (Binary) {
+      // Already binary: checked, then taken as it is.
+      cp::ObjectBinaryToText(AsBytes(Data));
+      if (O.CppName.empty() && O.Mode == 'b')
+        throw TFailure{"already a binary form description (-b converts text)"};
+      Result = O.CppName.empty() ? Data : CppSource({Data.begin(), Data.end()}, O.CppName, Shown);
+    } else {
+      std::vector<uint8_t> Bytes = cp::ObjectTextToBinary(Data);
+      Result = O.CppName.empty() ? std::string(Bytes.begin(), Bytes.end())
+                                 : CppSource(Bytes, O.CppName, Shown);
+    }
+    WriteOutput(O.Output, ShownOut, Result);
+    return Status;
+  } catch (const TFailure& F) {
+    const bool AboutOutput = F.Message.starts_with(ShownOut + ": ");
+    std::fprintf(stderr, "formconv: %s\n",
+                 OneLine(AboutOutput ? F.Message : Shown + ": " + F.Message).c_str());
+  } catch (const cp::Exception& E) {  // the read and write errors of the conversion
+    std::fprintf(stderr, "%s\n", Located(Shown, E).c_str());
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "formconv: %s: %s\n", OneLine(Shown).c_str(), OneLine(E.what()).c_str());
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  char Mode = 0;
-  std::string CppName;
-  std::vector<std::string> Files;
-  for (int I = 1; I < argc; ++I) {
-    std::string A = argv[I];
-    if (A == "-t" || A == "-b") {
-      Mode = A[1];
-    } else if (A == "-c") {
-      if (I + 1 == argc || !IsIdentifier(argv[I + 1])) {
-        std::cerr << "formconv: -c needs the name of the C++ array\n" << Usage << '\n';
-        return 2;
-      }
-      CppName = argv[++I];
-    } else if (A == "-h" || A == "--help") {
-      std::cout << Usage << '\n';
-      return 0;
-    } else if (A.size() > 1 && A[0] == '-') {
-      std::cerr << "formconv: unknown option " << OneLine(A) << "\n" << Usage << '\n';
-      return 2;
-    } else {
-      Files.push_back(A);
-    }
-  }
-  if (Files.size() > 2 || (Mode == 't' && !CppName.empty())) {
-    std::cerr << Usage << '\n';
+  TOptions Options;
+  try {
+    if (!ParseOptions(argc, argv, Options)) return 0;
+  } catch (const TUsageError& E) {
+    std::fprintf(stderr, "formconv: %s\n%s\nTry 'formconv --help' for more information.\n",
+                 E.Message.c_str(), Usage);
     return 2;
   }
-  std::string Input = Files.empty() ? "-" : Files[0];
-  std::string Output = Files.size() < 2 ? "-" : Files[1];
-  std::string Shown = Input == "-" ? "standard input" : Input;
-  try {
-    std::string Data = ReadInput(Input);
-    if (!Mode) Mode = Data.compare(0, 4, "TPF0") == 0 ? 't' : 'b';
-    std::string Result;
-    if (Mode == 't') {
-      Result = cp::ObjectBinaryToText(
-          std::span(reinterpret_cast<const uint8_t*>(Data.data()), Data.size()));
-    } else {
-      std::vector<uint8_t> Bytes = cp::ObjectTextToBinary(Data);
-      Result = CppName.empty() ? std::string(Bytes.begin(), Bytes.end())
-                               : CppSource(Bytes, CppName, Shown);
-    }
-    WriteOutput(Output, Result);
-  } catch (const TFailure& F) {
-    std::cerr << "formconv: " << OneLine(Shown) << ": " << OneLine(F.Message) << '\n';
-    return 1;
-  } catch (const std::exception& E) {  // the conversion's read and write errors among them
-    std::cerr << "formconv: " << OneLine(Shown) << ": " << OneLine(E.what()) << '\n';
-    return 1;
-  }
-  return 0;
+  return Run(Options);
 }

@@ -7,10 +7,10 @@
 namespace cp {
 
 EParserError::EParserError(std::string Problem, int32_t Line, int32_t Column)
-    : EReadError("Line " + IntToStr(Line) + ", column " + IntToStr(Column) + ": " + Problem),
-      FProblem(std::move(Problem)),
-      FLine(Line),
-      FColumn(Column) {}
+    : EReadError(std::move(Problem)) {
+  SetTextPlace(Line, Column);
+  SetPlaced();
+}
 
 void ReadComponentFromBytes(TComponent* Root, std::span<const uint8_t> Bytes) {
   TSpanStream Stream(Bytes);

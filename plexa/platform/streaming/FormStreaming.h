@@ -10,21 +10,14 @@
 
 #include <plexa/platform/core/Component.h>
 #include <plexa/platform/core/Errors.h>
+#include <plexa/platform/streaming/Reader.h>
 
 namespace cp {
 
-// A fault in a text description, with its place (both counted from 1; columns count bytes).
+// A fault in a text description, with its place (Line and Column of the base).
 class EParserError : public EReadError {
  public:
   EParserError(std::string Problem, int32_t Line, int32_t Column);
-  const std::string& Problem() const { return FProblem; }
-  int32_t Line() const { return FLine; }
-  int32_t Column() const { return FColumn; }
-
- private:
-  std::string FProblem;
-  int32_t FLine;
-  int32_t FColumn;
 };
 
 // Reads the description in Bytes into Root (see TReader::ReadRootComponent); the description
@@ -36,5 +29,14 @@ std::vector<uint8_t> WriteComponentToBytes(TComponent* Root);
 std::string ObjectBinaryToText(std::span<const uint8_t> Bytes);
 // Text to binary; raises EParserError naming the line and column.
 std::vector<uint8_t> ObjectTextToBinary(std::string_view Text);
+// The same, noting in Map which place of Text each part of the binary comes from.
+std::vector<uint8_t> ObjectTextToBinary(std::string_view Text, TTextMap& Map);
+
+// Reads a text description into Root, as ReadComponentFromBytes reads its binary form. Faults
+// of the text raise EParserError; errors met while reading into the components keep their
+// class (EClassNotFound for an unknown class, EComponentError for a bad or duplicate name,
+// EReadError for an unknown property or a bad value, and whatever a property's setter raises)
+// and carry the line and column of the text they are about.
+void ReadComponentFromText(TComponent* Root, std::string_view Text);
 
 }  // namespace cp

@@ -1,5 +1,6 @@
 #include <plexa/platform/streaming/Reader.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -30,7 +31,58 @@ TReader::TReader(TStream& Stream) : FStream(Stream) {}
 
 // ---- Errors and raw bytes -----------------------------------------------------------------
 
-void TReader::Error(std::string_view Problem, int64_t Offset) const {
+std::pair<int32_t, int32_t> TextPlace(std::string_view Text, size_t Offset) {
+  int32_t Line = 1, Column = 1;
+  for (size_t I = 0; I < Offset && I < Text.size(); ++I)
+    if (Text[I] == '\n') {
+      ++Line;
+      Column = 1;
+    } else {
+      ++Column;
+    }
+  return {Line, Column};
+}
+
+std::pair<int32_t, int32_t> TTextMap::PlaceOf(int64_t ByteOffset) const {
+  // The last mark at or before the byte: the text that the bytes from there on came from.
+  auto It = std::upper_bound(FMarks.begin(), FMarks.end(), ByteOffset,
+                             [](int64_t B, const auto& M) { return B < M.first; });
+  return TextPlace(FText, It == FMarks.begin() ? 0 : std::prev(It)->second);
+}
+
+namespace {
+
+struct TObserverEntry {
+  int32_t Key;
+  TRootReadObserver Observer;
+};
+
+std::vector<TObserverEntry>& RootReadObservers() {
+  static std::vector<TObserverEntry> Observers;
+  return Observers;
+}
+
+void NotifyRootRead(TComponent* Root) {
+  if (RootReadObservers().empty()) return;
+  // A copy: an observer may add or remove observers.
+  const std::vector<TObserverEntry> Observers = RootReadObservers();
+  for (const TObserverEntry& E : Observers) E.Observer(Root);
+}
+
+}  // namespace
+
+int32_t AddRootReadObserver(TRootReadObserver Observer) {
+  static int32_t LastKey = 0;
+  RootReadObservers().push_back({++LastKey, std::move(Observer)});
+  return LastKey;
+}
+
+void RemoveRootReadObserver(int32_t Key) {
+  std::erase_if(RootReadObservers(), [Key](const TObserverEntry& E) { return E.Key == Key; });
+}
+
+void TReader::Place(Exception& E, int64_t Offset) const {
+  if (E.Placed()) return;
   std::string Where;
   auto Add = [&Where](const std::string& Part) {
     Where += Where.empty() ? " (" : ", ";
@@ -42,9 +94,20 @@ void TReader::Error(std::string_view Problem, int64_t Offset) const {
                        : "object " + O.Name + ": " + O.ClassName);
   }
   if (!FPropName.empty()) Add("property " + FPropName);
-  if (Offset >= 0) Add("at byte " + IntToStr(Offset));
+  if (Offset >= 0 && !FTextMap) Add("at byte " + IntToStr(Offset));
   if (!Where.empty()) Where += ')';
-  throw EReadError(std::string(Problem) + Where);
+  E.SetProblem(E.Problem() + Where);
+  if (Offset >= 0 && FTextMap) {
+    auto [Line, Column] = FTextMap->PlaceOf(Offset);
+    E.SetTextPlace(Line, Column);
+  }
+  E.SetPlaced();
+}
+
+void TReader::Error(std::string_view Problem, int64_t Offset) const {
+  EReadError E{std::string(Problem)};
+  Place(E, Offset);
+  throw E;
 }
 
 void TReader::Need(uint64_t Count) {
@@ -352,8 +415,10 @@ TReader::TObjectHeader TReader::ReadObjectHeader() {
     if (H.Flags & ~ffAll) Error("Unknown object flags " + Hex(B), Offset);
     if (H.Flags & ffChildPos) H.ChildPos = ReadInteger();
   }
+  H.ClassOffset = Position();
   H.ClassName = ReadStr();
   if (H.ClassName.empty()) Error("Class name missing", Offset);
+  H.NameOffset = Position();
   H.Name = ReadStr();
   Enter(Offset);
   FObjects.push_back({H.Name, H.ClassName});
@@ -410,11 +475,10 @@ void TReader::ReadRootComponent(TComponent* Root) {
   FLoaded.clear();
   try {
     ReadSignature();
-    int64_t Offset = Position();
     TObjectHeader H = ReadObjectHeader();
     Root->SetLoading(true);
     FLoaded.push_back({Root, false});
-    SetRootName(H.Name, Offset);
+    SetRootName(H.Name, H.NameOffset);
     ReadProperties(*Root);
     while (!EndOfList()) ReadComponent(Root, Root);
     ReadObjectEnd();
@@ -439,6 +503,7 @@ void TReader::ReadRootComponent(TComponent* Root) {
     for (++Next; Next < Loaded.size(); ++Next) Loaded[Next].Component->SetLoading(false);
     throw;
   }
+  NotifyRootRead(Root);
 }
 
 void TReader::ReadProperties(TObject& Instance) {
@@ -449,8 +514,9 @@ void TReader::ReadProperties(TObject& Instance) {
 void TReader::SetComponentName(TComponent& C, const std::string& Name, int64_t Offset) {
   try {
     C.SetName(Name);
-  } catch (const EComponentError& E) {
-    Error(E.Message(), Offset);
+  } catch (Exception& E) {
+    Place(E, Offset);
+    throw;
   }
 }
 
@@ -488,13 +554,23 @@ void TReader::ReadComponent(TComponent* Parent, TComponent* Owner) {
     FLoaded.push_back({C, false});
   } else {
     TClass Class = FindComponentClass(H.ClassName, *Owner);
-    if (!Class) Error("Class " + H.ClassName + " not found", Offset);
-    if (!Class->Create) Error("Class " + H.ClassName + " is not a component class", Offset);
-    C = Class->Create(Owner);
-    FLoaded.push_back({C, true});
-    C->SetLoading(true);
-    SetComponentName(*C, H.Name, Offset);
-    C->SetParentComponent(Parent);
+    if (!Class) {
+      EClassNotFound E("Class " + H.ClassName + " not found");
+      Place(E, H.ClassOffset);
+      throw E;
+    }
+    if (!Class->Create)
+      Error("Class " + H.ClassName + " is not a component class", H.ClassOffset);
+    try {
+      C = Class->Create(Owner);
+      FLoaded.push_back({C, true});
+      C->SetLoading(true);
+      SetComponentName(*C, H.Name, H.NameOffset);
+      C->SetParentComponent(Parent);
+    } catch (Exception& E) {
+      Place(E, Offset);
+      throw;
+    }
   }
   // The child position only orders components within an inherited form; nothing here keeps
   // such an order, so it is read and not used.
@@ -513,6 +589,17 @@ void TReader::ReadComponent(TComponent* Parent, TComponent* Owner) {
 
 void TReader::ReadProperty(TObject& Instance) {
   int64_t Offset = Position();
+  try {
+    ReadNamedProperty(Instance, Offset);
+  } catch (Exception& E) {
+    // An error from a setter, or from what a defined property's reader calls, gets the place
+    // of the property.
+    Place(E, Offset);
+    throw;
+  }
+}
+
+void TReader::ReadNamedProperty(TObject& Instance, int64_t Offset) {
   const std::string Name = ReadPropName();
   TObject* Obj = &Instance;
   std::string_view Rest = Name;
@@ -550,6 +637,15 @@ void TReader::ReadProperty(TObject& Instance) {
 
 void TReader::ReadPropValue(TObject& Obj, const TPropInfo& Prop) {
   int64_t Offset = Position();
+  try {
+    ReadValueInto(Obj, Prop, Offset);
+  } catch (Exception& E) {
+    Place(E, Offset);  // a setter refusing the value: the place of the value
+    throw;
+  }
+}
+
+void TReader::ReadValueInto(TObject& Obj, const TPropInfo& Prop, int64_t Offset) {
   if (!Prop.IsWritable()) Error("Property " + Prop.Name + " is read-only", Offset);
   switch (Prop.Kind) {
     case tkInteger: {

@@ -1,24 +1,55 @@
 // Reads binary form descriptions: into a component tree (ReadRootComponent), and value by value
 // for the defined properties of persistent objects and for the text conversion.
 //
-// Every error is an EReadError naming the problem and, where known, the object, the property and
-// the byte offset. No length or count from the input is used before it is checked against the
-// bytes that remain.
+// The reader's own errors are EReadError naming the problem and, where known, the object, the
+// property and the byte offset (or, for a description converted from text, the line and column
+// of the text). Errors that reading meets elsewhere (an unknown class, a bad component name, a
+// setter's) keep their class and get the same place added. No length or count from the input
+// is used before it is checked against the bytes that remain.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <plexa/platform/core/Component.h>
+#include <plexa/platform/core/Errors.h>
 #include <plexa/platform/streaming/Filer.h>
 #include <plexa/platform/streaming/Streams.h>
 
 namespace cp {
+
+// Which place of a text each part of the binary converted from it comes from, so that errors
+// in that binary can name the line and column that the user wrote.
+class TTextMap {
+ public:
+  explicit TTextMap(std::string_view Text) : FText(Text) {}
+  // Marks must come in increasing byte offsets.
+  void Mark(int64_t ByteOffset, size_t TextOffset) { FMarks.push_back({ByteOffset, TextOffset}); }
+  // Line and column (from 1) of the text that the byte at ByteOffset was converted from.
+  std::pair<int32_t, int32_t> PlaceOf(int64_t ByteOffset) const;
+
+ private:
+  std::string_view FText;
+  std::vector<std::pair<int64_t, size_t>> FMarks;
+};
+
+// The line and column (from 1; columns count bytes) of Offset in Text.
+std::pair<int32_t, int32_t> TextPlace(std::string_view Text, size_t Offset);
+
+// Told after each root description that was read without error, once its components have had
+// Loaded (a root read inside another's Loaded is told before that one). What an observer
+// raises passes to the caller of the read; the components stay as read.
+using TRootReadObserver = std::function<void(TComponent* Root)>;
+// Answers a key for RemoveRootReadObserver.
+int32_t AddRootReadObserver(TRootReadObserver Observer);
+void RemoveRootReadObserver(int32_t Key);
 
 class TReader : public TFiler {
  public:
@@ -78,6 +109,7 @@ class TReader : public TFiler {
     int32_t ChildPos = 0;
     std::string ClassName;
     std::string Name;
+    int64_t ClassOffset = 0, NameOffset = 0;  // where the two names are stored
   };
   void ReadSignature();
   // An object's prefix, class name and name; opens one nesting level.
@@ -95,9 +127,15 @@ class TReader : public TFiler {
 
   // Raises EReadError with Problem, the current object and property and the offset.
   [[noreturn]] void Error(std::string_view Problem, int64_t Offset) const;
+  // Adds that place to E (unless it has one) for rethrowing.
+  void Place(Exception& E, int64_t Offset) const;
+
+  // Errors name the places of the text that Map describes instead of byte offsets.
+  void SetTextMap(const TTextMap* Map) { FTextMap = Map; }
 
  private:
   friend void ReadComponentFromBytes(TComponent*, std::span<const uint8_t>);
+  friend void ReadComponentFromText(TComponent*, std::string_view);
 
   uint8_t ReadByte();
   uint8_t PeekByte();
@@ -119,12 +157,15 @@ class TReader : public TFiler {
   void ReadComponent(TComponent* Parent, TComponent* Owner);
   void ReadProperties(TObject& Instance);
   void ReadProperty(TObject& Instance);
+  void ReadNamedProperty(TObject& Instance, int64_t Offset);
   void ReadPropValue(TObject& Instance, const TPropInfo& Prop);
+  void ReadValueInto(TObject& Instance, const TPropInfo& Prop, int64_t Offset);
   void SetRootName(const std::string& Name, int64_t Offset);
   void SetComponentName(TComponent& C, const std::string& Name, int64_t Offset);
   TClass FindComponentClass(const std::string& ClassName, const TComponent& Owner) const;
 
   TStream& FStream;
+  const TTextMap* FTextMap = nullptr;
   TComponent* FRoot = nullptr;
   int FDepth = 0;
   bool FWholeStream = false;  // ReadRootComponent: the description fills the stream

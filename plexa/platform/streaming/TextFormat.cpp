@@ -418,7 +418,8 @@ class TTextWriter {
 
 class TParser {
  public:
-  TParser(std::string_view Text, TWriter& W) : S(Text), FW(W) {}
+  TParser(std::string_view Text, TWriter& W, const TStream& Out, TTextMap* Map)
+      : S(Text), FW(W), FOut(Out), FMap(Map) {}
 
   void Parse() {
     if (S.substr(0, 3) == "\xEF\xBB\xBF") P = 3;  // a byte-order mark from an editor
@@ -430,14 +431,7 @@ class TParser {
   }
 
   [[noreturn]] void Fail(std::string Problem, size_t At) const {
-    int32_t Line = 1, Column = 1;
-    for (size_t I = 0; I < At && I < S.size(); ++I)
-      if (S[I] == '\n') {
-        ++Line;
-        Column = 1;
-      } else {
-        ++Column;
-      }
+    auto [Line, Column] = TextPlace(S, At);
     throw EParserError(std::move(Problem), Line, Column);
   }
 
@@ -466,6 +460,11 @@ class TParser {
     ++Depth;
   }
   void Leave() { --Depth; }
+
+  // What is written next comes from the text at At.
+  void Mark(size_t At) {
+    if (FMap) FMap->Mark(FOut.Position(), At);
+  }
 
   std::string_view Word() {
     size_t B = P;
@@ -528,6 +527,7 @@ class TParser {
       Fail("'object', 'inherited' or 'inline' expected", B);
     }
     SkipSpaces();
+    size_t FirstAt = P, ClassAt = P;
     std::string First = Name("Object name or class name");
     std::string ObjectName, ClassName;
     SkipSpaces();
@@ -535,6 +535,7 @@ class TParser {
       ++P;
       SkipSpaces();
       ObjectName = std::move(First);
+      ClassAt = P;
       ClassName = Name("Class name");
     } else {
       ClassName = std::move(First);
@@ -548,7 +549,14 @@ class TParser {
     }
     if (!AtEnd() && Cur() != '\n' && Cur() != '\r') Fail("End of line expected", P);
     Enter(B);
+    Mark(B);
     FW.WriteObjectHeader(Flags, ChildPos, ClassName, ObjectName);
+    if (FMap) {
+      // The header ends with the class name and the object name, each a short string.
+      const int64_t NameAt = FOut.Position() - 1 - static_cast<int64_t>(ObjectName.size());
+      FMap->Mark(NameAt - 1 - static_cast<int64_t>(ClassName.size()), ClassAt);
+      FMap->Mark(NameAt, FirstAt);
+    }
     bool InChildren = false;
     for (;;) {
       SkipBlanks();
@@ -572,10 +580,12 @@ class TParser {
   }
 
   void Property() {
+    size_t B = P;
     std::string N = Name("Property name");
     SkipBlanks();
     if (Cur() != '=') Fail("'=' expected", P);
     ++P;
+    Mark(B);
     FW.WritePropName(N);
     Value();
   }
@@ -583,6 +593,7 @@ class TParser {
   void Value() {
     SkipBlanks();
     size_t B = P;
+    Mark(B);
     char C = Cur();
     if (C == '(') {
       Enter(B);
@@ -984,6 +995,8 @@ class TParser {
   std::string_view S;
   size_t P = 0;
   TWriter& FW;
+  const TStream& FOut;
+  TTextMap* FMap;
   int Depth = 0;
 };
 
@@ -1000,16 +1013,38 @@ std::string ObjectBinaryToText(std::span<const uint8_t> Bytes) {
   return std::move(Text.Out);
 }
 
-std::vector<uint8_t> ObjectTextToBinary(std::string_view Text) {
+namespace {
+
+std::vector<uint8_t> TextToBinary(std::string_view Text, TTextMap* Map) {
   TMemoryStream Stream;
   TWriter Writer(Stream);
-  TParser Parser(Text, Writer);
+  TParser Parser(Text, Writer, Stream, Map);
   try {
     Parser.Parse();
   } catch (const EWriteError& E) {
     Parser.Fail(E.Message(), Parser.Where());
   }
   return Stream.TakeBytes();
+}
+
+}  // namespace
+
+std::vector<uint8_t> ObjectTextToBinary(std::string_view Text) {
+  return TextToBinary(Text, nullptr);
+}
+
+std::vector<uint8_t> ObjectTextToBinary(std::string_view Text, TTextMap& Map) {
+  return TextToBinary(Text, &Map);
+}
+
+void ReadComponentFromText(TComponent* Root, std::string_view Text) {
+  TTextMap Map(Text);
+  const std::vector<uint8_t> Bytes = TextToBinary(Text, &Map);
+  TSpanStream Stream(Bytes);
+  TReader Reader(Stream);
+  Reader.FWholeStream = true;
+  Reader.SetTextMap(&Map);
+  Reader.ReadRootComponent(Root);
 }
 
 }  // namespace cp

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# formconv on files and on standard input and output, on bad input and bad usage.
-# Arguments: the formconv executable, this folder.
+# formconv as a command: conversions through files and pipes, the options and their refusals,
+# the places in error messages, write errors, terminals, links and the link graph.
+# Arguments: the formconv executable, this folder, the demo form.
 set -u
-conv=$1
+conv=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 dir=$2
+demo=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failed=0
@@ -12,47 +14,144 @@ fail() {
   failed=1
 }
 
-# Text to binary to text, through files, the direction found from the input.
+# expect STATUS STDERR-LINE COMMAND...: runs the command, which must exit with STATUS and
+# write exactly STDERR-LINE (or nothing, for "") on standard error.
+expect() {
+  local status=$1 message=$2
+  shift 2
+  "$@" >"$tmp/out" 2>"$tmp/err"
+  local got=$?
+  [ "$got" = "$status" ] || fail "$*: exit $got, not $status"
+  if [ -n "$message" ]; then
+    [ "$(head -n 1 "$tmp/err")" = "$message" ] || fail "$*: message '$(head -n 1 "$tmp/err")'"
+  else
+    [ ! -s "$tmp/err" ] || fail "$*: unexpected message '$(cat "$tmp/err")'"
+  fi
+}
+
+# On a terminal: runs the command on a pseudo-terminal; its output is in $tmp/tty.
+on_tty() {
+  script -qec "$*" /dev/null >"$tmp/tty" 2>&1
+}
+
+# ---- Conversions --------------------------------------------------------------------------
+
 "$conv" "$dir/Sample.dfm" "$tmp/sample.bin" || fail "text to binary"
 [ "$(head -c 4 "$tmp/sample.bin")" = TPF0 ] || fail "binary has no signature"
 "$conv" "$tmp/sample.bin" "$tmp/sample.txt" || fail "binary to text"
 cmp -s "$dir/Sample.dfm" "$tmp/sample.txt" || fail "text does not come back the same"
-
-# The same through standard input and output, the direction given.
 "$conv" -b <"$dir/Sample.dfm" | "$conv" -t - >"$tmp/piped.txt" || fail "piped conversion"
 cmp -s "$dir/Sample.dfm" "$tmp/piped.txt" || fail "piped text does not come back the same"
+"$conv" --to-binary "$dir/Sample.dfm" "$tmp/long.bin" && cmp -s "$tmp/sample.bin" "$tmp/long.bin" ||
+  fail "--to-binary"
+# "--" ends the options: a file whose name starts with a dash.
+cp "$dir/Sample.dfm" "$tmp/-x.dfm"
+(cd "$tmp" && "$conv" -- -x.dfm -y.bin) && cmp -s "$tmp/sample.bin" "$tmp/-y.bin" || fail "--"
 
-# Bad text: exit 1, one line naming line and column, no output.
-printf 'object A: T\n  P 5\nend\n' | "$conv" >"$tmp/out" 2>"$tmp/err"
-[ $? = 1 ] || fail "bad text does not exit with 1"
-[ "$(cat "$tmp/err")" = "formconv: standard input: Line 2, column 5: '=' expected" ] ||
-  fail "bad text message: $(cat "$tmp/err")"
-[ ! -s "$tmp/out" ] || fail "bad text gave output"
+# ---- Help, version, usage -----------------------------------------------------------------
 
-# Bad binary: exit 1, one line naming the byte offset, no output file.
-printf 'TPF0\001T\001A\001P\052' >"$tmp/bad.bin"
-"$conv" "$tmp/bad.bin" "$tmp/bad.txt" 2>"$tmp/err"
-[ $? = 1 ] || fail "bad binary does not exit with 1"
-[ "$(wc -l <"$tmp/err")" = 1 ] || fail "bad binary message is not one line"
-grep -q "bad.bin: Unknown value type \$2A (object A: T, property P, at byte 10)" "$tmp/err" ||
-  fail "bad binary message: $(cat "$tmp/err")"
-[ ! -e "$tmp/bad.txt" ] || fail "bad binary wrote an output file"
+expect 0 "" "$conv" --help
+for opt in "-t, --to-text" "-b, --to-binary" "-c, --cpp=NAME" "-l, --links" "-g, --graph" \
+  "-f, --force" "-h, --help" "-V, --version" "--" "FILE:LINE:COLUMN" "Exit status"; do
+  grep -qF -- "$opt" "$tmp/out" || fail "--help does not explain $opt"
+done
+expect 0 "" "$conv" -h
+expect 0 "" "$conv" --version
+grep -qE '^formconv \(Plexa\) [0-9]+\.[0-9]+' "$tmp/out" || fail "--version: $(cat "$tmp/out")"
+expect 2 "formconv: unknown option -x" "$conv" -x
+expect 2 "formconv: unknown option --bogus" "$conv" --bogus
+expect 2 "formconv: option -c needs an argument" "$conv" -c
+expect 2 "formconv: -c needs the name of the C++ array, not '1x'" "$conv" -c 1x
+expect 2 "formconv: at most two files, INPUT and OUTPUT, are given" "$conv" a b c
+expect 2 "formconv: -t and -b cannot be combined" "$conv" -t -b
+expect 2 "formconv: -l and -g cannot be combined" "$conv" -l -g
+grep -q "^Try 'formconv --help'" "$tmp/err" || fail "usage errors do not point to --help"
 
-# A file that is not there; bad usage.
-"$conv" "$tmp/missing.dfm" 2>"$tmp/err"
-[ $? = 1 ] && grep -q "missing.dfm: cannot open" "$tmp/err" || fail "missing file"
-"$conv" -x 2>/dev/null
-[ $? = 2 ] || fail "unknown option does not exit with 2"
-"$conv" -c 1x 2>/dev/null
-[ $? = 2 ] || fail "-c without a name does not exit with 2"
-"$conv" a b c 2>/dev/null
-[ $? = 2 ] || fail "three files do not exit with 2"
+# ---- -c for every input kind --------------------------------------------------------------
 
-# A C++ source that defines the bytes, and compiles.
-"$conv" -b -c FormBytes "$dir/Sample.dfm" "$tmp/form.cpp" || fail "C++ source"
+"$conv" -b -c FormBytes "$dir/Sample.dfm" "$tmp/form.cpp" || fail "C++ source from text"
 grep -q "^const std::uint8_t FormBytes\[\] = {$" "$tmp/form.cpp" || fail "C++ source lacks the array"
 grep -q "^    0x54, 0x50, 0x46, 0x30," "$tmp/form.cpp" || fail "C++ source lacks the signature"
 ${CXX:-c++} -std=c++17 -c -o "$tmp/form.o" "$tmp/form.cpp" || fail "C++ source does not compile"
+# From binary input (the direction given or not): the same bytes.
+"$conv" -c FormBytes "$tmp/sample.bin" "$tmp/from-bin.cpp" || fail "C++ source from binary"
+diff <(tail -n +2 "$tmp/form.cpp") <(tail -n +2 "$tmp/from-bin.cpp") >/dev/null ||
+  fail "C++ source from binary differs from the one from text"
+"$conv" -c FormBytes <"$dir/Sample.dfm" >"$tmp/piped.cpp" &&
+  diff <(tail -n +2 "$tmp/form.cpp") <(tail -n +2 "$tmp/piped.cpp") >/dev/null ||
+  fail "C++ source from text on standard input"
+expect 2 "formconv: -c writes the binary description as C++; it cannot be combined with -t" \
+  "$conv" -t -c FormBytes "$tmp/sample.bin"
+expect 2 "formconv: -c writes the binary description as C++; it cannot be combined with -l" \
+  "$conv" -c FormBytes -l "$dir/Sample.dfm"
+expect 2 "formconv: -c writes the binary description as C++; it cannot be combined with -g" \
+  "$conv" -g -c FormBytes "$dir/Sample.dfm"
+printf 'TPF0\001T\001A\001P\052' >"$tmp/bad.bin"
+expect 1 "formconv: $tmp/bad.bin: Unknown value type \$2A (object A: T, property P, at byte 10)" \
+  "$conv" -c FormBytes "$tmp/bad.bin" "$tmp/bad.cpp"
+[ ! -e "$tmp/bad.cpp" ] || fail "-c on bad binary wrote an output file"
+expect 1 "formconv: $tmp/sample.bin: already a binary form description (-b converts text)" \
+  "$conv" -b "$tmp/sample.bin"
+
+# ---- Errors and their places --------------------------------------------------------------
+
+printf 'object A: T\n  P 5\nend\n' >"$tmp/bad.dfm"
+expect 1 "<stdin>:2:5: '=' expected" "$conv" <"$tmp/bad.dfm"
+[ ! -s "$tmp/out" ] || fail "bad text gave output"
+expect 1 "$tmp/bad.dfm:2:5: '=' expected" "$conv" "$tmp/bad.dfm" "$tmp/bad-out.bin"
+[ ! -e "$tmp/bad-out.bin" ] || fail "bad text wrote an output file"
+expect 1 "$tmp/bad.dfm:2:5: '=' expected" "$conv" -l "$tmp/bad.dfm"
+expect 1 "formconv: $tmp/bad.bin: Unknown value type \$2A (object A: T, property P, at byte 10)" \
+  "$conv" "$tmp/bad.bin" "$tmp/bad.txt"
+[ ! -e "$tmp/bad.txt" ] || fail "bad binary wrote an output file"
+expect 1 "formconv: $tmp/missing.dfm: cannot open: No such file or directory" \
+  "$conv" "$tmp/missing.dfm"
+expect 1 "formconv: $tmp: cannot read: Is a directory" "$conv" "$tmp"
+
+# Write errors name the output and the reason.
+expect 1 "formconv: /dev/full: cannot write: No space left on device" \
+  "$conv" "$dir/Sample.dfm" /dev/full
+expect 1 "formconv: $tmp: cannot open for writing: Is a directory" "$conv" "$dir/Sample.dfm" "$tmp"
+"$conv" "$dir/Sample.dfm" >/dev/full 2>"$tmp/err"
+[ $? = 1 ] && [ "$(cat "$tmp/err")" = "formconv: standard output: cannot write: No space left on device" ] ||
+  fail "write error on standard output: $(cat "$tmp/err")"
+
+# ---- Terminals ----------------------------------------------------------------------------
+
+if command -v script >/dev/null; then
+  on_tty "'$conv' '$dir/Sample.dfm'"
+  [ $? = 2 ] || fail "binary onto a terminal does not exit with 2"
+  grep -q "binary output is not written onto a terminal" "$tmp/tty" || fail "terminal message"
+  grep -q TPF0 "$tmp/tty" && fail "binary was written onto a terminal"
+  on_tty "'$conv' --force '$dir/Sample.dfm'" && grep -q TPF0 "$tmp/tty" || fail "--force"
+  on_tty "'$conv' '$tmp/sample.bin'" && grep -q "^object" "$tmp/tty" || fail "text onto a terminal"
+  on_tty "'$conv' '$dir/Sample.dfm' '$tmp/tty.bin'" && cmp -s "$tmp/sample.bin" "$tmp/tty.bin" ||
+    fail "binary into a file from a terminal"
+else
+  fail "script (util-linux) is missing: terminals are not tested"
+fi
+
+# ---- Links and the link graph -------------------------------------------------------------
+
+expect 0 "" "$conv" --links "$demo"
+grep -qx "    STestClockComponent1: TSTestClockComponent" "$tmp/out" || fail "--links: components"
+[ "$(grep -c "^  STestClockComponent1.Output -> " "$tmp/out")" = 4 ] || fail "--links: links"
+sed 's/= STestClockComponent1.Output$/= STestClockComponen1.Output/' "$demo" >"$tmp/misspelt.dfm"
+expect 1 "$tmp/misspelt.dfm:22:23: STestLabelComponent1.Input names STestClockComponen1.Output, but the form has no component STestClockComponen1" \
+  "$conv" -l "$tmp/misspelt.dfm"
+[ "$(wc -l <"$tmp/err")" = 2 ] || fail "--links: both misspelt names are reported"
+grep -q "no such component" "$tmp/out" || fail "--links: the listing marks the misspelt names"
+# Binary input: the same listing, places by byte offset.
+"$conv" "$tmp/misspelt.dfm" "$tmp/misspelt.bin"
+"$conv" -l "$tmp/misspelt.bin" >/dev/null 2>"$tmp/err"
+[ $? = 1 ] && grep -q "^formconv: $tmp/misspelt.bin: STestLabelComponent1.Input names .*(at byte [0-9]*)$" "$tmp/err" ||
+  fail "--links on binary: $(cat "$tmp/err")"
+expect 0 "" "$conv" --graph "$demo"
+grep -q '^  "STestClockComponent1.Output" -> "STestLabelComponent1.Input" \[label="IIntegerStream"\];$' \
+  "$tmp/out" || fail "--graph: the clock's link to the label"
+if command -v dot >/dev/null; then
+  dot -Tsvg "$tmp/out" -o "$tmp/graph.svg" || fail "--graph output does not render"
+fi
 
 if [ $failed = 0 ]; then echo "formconv: all checks passed"; fi
 exit $failed

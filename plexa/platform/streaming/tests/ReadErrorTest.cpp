@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <plexa/platform/streaming/Filer.h>
@@ -39,24 +40,32 @@ class ReadErrorTest : public ::testing::Test {
   }
   void TearDown() override { Root->Free(); }
 
-  // Reads Data into the root, expecting an EReadError; answers its message. Whatever was
-  // created is gone again and the root is out of the loading state.
-  std::string Failure(const std::vector<uint8_t>& Data) {
-    std::string Message;
+  // Reads Data into the root, expecting an error of class Kind; answers its message. Whatever
+  // was created is gone again and the root is out of the loading state.
+  std::string Failure(const std::vector<uint8_t>& Data,
+                      const std::type_info& Kind = typeid(EReadError)) {
+    return Failure([&] { ReadComponentFromBytes(Root, Data); }, Kind).what();
+  }
+  std::string Failure(const std::string& Text, const std::type_info& Kind = typeid(EReadError)) {
+    return Failure(ObjectTextToBinary(Text), Kind);
+  }
+  template <class F>
+  Exception Failure(F Read, const std::type_info& Kind) {
+    Exception Caught("no error");
     try {
-      ReadComponentFromBytes(Root, Data);
+      Read();
       ADD_FAILURE() << "no error";
-    } catch (const EReadError& E) {
-      Message = E.what();
+    } catch (const Exception& E) {
+      EXPECT_EQ(typeid(E), Kind) << E.what();
+      Caught = E;
     }
     EXPECT_EQ(Alive, AliveBefore);
     EXPECT_EQ(Root->ComponentCount(), 0);
     EXPECT_EQ(Root->Label1, nullptr);
     EXPECT_EQ(Root->Clock1, nullptr);
     EXPECT_FALSE(Root->IsLoading());
-    return Message;
+    return Caught;
   }
-  std::string Failure(const std::string& Text) { return Failure(ObjectTextToBinary(Text)); }
 
   // Good with one line replaced.
   static std::string With(const std::string& Line, const std::string& Replacement) {
@@ -77,66 +86,125 @@ TEST_F(ReadErrorTest, TheGoodDescriptionReads) {
   EXPECT_EQ(Root->Clock1->DesignLeft(), 3);
 }
 
-TEST_F(ReadErrorTest, EachKindOfBadPropertyOrObjectHasItsOwnMessage) {
-  struct {
-    const char* Kind;
-    std::string Text;
-    const char* Message;
-  } Cases[] = {
+// One bad line each: the message, the class of the error, and the text that the error is
+// about (its first occurrence from the changed line on).
+struct TBadCase {
+  const char* Kind;
+  std::string Text;
+  const char* Message;
+  const std::type_info& Type;
+  const char* At;
+};
+
+std::vector<TBadCase> BadCases(std::string (*With)(const std::string&, const std::string&)) {
+  const std::type_info& Read = typeid(EReadError);
+  return {
       {"unknown property", With("    Caption = 'Hello'", "    Captoin = 'Hello'"),
-       "Unknown property Captoin (object Label1: TTestLabel, property Captoin, at byte "},
+       "Unknown property Captoin (object Label1: TTestLabel, property Captoin", Read, "Captoin"},
       {"unknown defined property", With("    Left = 3", "    Right = 3"),
-       "Unknown property Right (object Clock1: TTestClock, property Right, at byte "},
+       "Unknown property Right (object Clock1: TTestClock, property Right", Read, "Right"},
       {"unknown part of a dotted name", With("  Font.Style", "  Fond.Style"),
-       "Unknown property Fond (object Form1: TTestForm, property Fond.Style, at byte 35)"},
+       "Unknown property Fond (object Form1: TTestForm, property Fond.Style", Read, "Fond"},
       {"dotted name through a non-object", With("  Font.Style", "  Caption.Style"),
-       "Property Caption holds no object"},
+       "Property Caption holds no object", Read, "Caption.Style"},
       {"wrong kind", With("    Caption = 'Hello'", "    Caption = 5"),
-       "A string was expected, found an integer (object Label1: TTestLabel, property Caption"},
+       "A string was expected, found an integer (object Label1: TTestLabel, property Caption",
+       Read, "5"},
       {"wrong kind in a defined property", With("= Clock1.Output", "= 'Clock1.Output'"),
        "An identifier was expected, found a string (object Label1: TTestLabel, property "
-       "Input.SourcePin"},
+       "Input.SourcePin",
+       Read, "'Clock1.Output'"},
       {"list where a list is not", With("      Label1.Input)", "      (Label1.Input))"),
        "An identifier was expected, found a list (object Clock1: TTestClock, property "
-       "Output.SinkPins"},
+       "Output.SinkPins",
+       Read, "(Label1"},
       {"boolean for a string", With("  Caption = 'Form1'", "  Caption = True"),
-       "A string was expected, found a boolean"},
+       "A string was expected, found a boolean", Read, "True"},
       {"integer for a boolean", With("  Caption = 'Form1'", "  OldCreateOrder = 5"),
-       "A boolean was expected, found an integer"},
+       "A boolean was expected, found an integer", Read, "5"},
       {"unknown enumeration value",
        With("  object Clock1: TTestClock",
             "  object Panel1: TTestPanel\n    Align = alSideways\n  end\n  object Clock1: "
             "TTestClock"),
        "Unknown value alSideways for an enumeration property (object Panel1: TTestPanel, "
-       "property Align"},
-      {"unknown set element", With("[fsBold]", "[fsBold, fsWavy]"), "Unknown set element fsWavy"},
+       "property Align",
+       Read, "alSideways"},
+      {"unknown set element", With("[fsBold]", "[fsBold, fsWavy]"), "Unknown set element fsWavy",
+       Read, "[fsBold, fsWavy]"},
       {"unnamed integer value", With("  Caption = 'Form1'", "  Color = clPurple"),
-       "Unknown value clPurple for an integer property"},
+       "Unknown value clPurple for an integer property", Read, "clPurple"},
       {"integer out of range", With("    Left = 3", "    Left = 3000000000"),
-       "Integer 3000000000 out of range"},
+       "Integer 3000000000 out of range", Read, "3000000000"},
       {"unknown method", With("    Left = 3", "    OnTimer = Missing"),
-       "Method Missing not found in TTestForm"},
+       "Method Missing not found in TTestForm", Read, "Missing"},
       {"read-only property", With("  Caption = 'Form1'", "  ControlCount = 1"),
-       "Property ControlCount is read-only"},
+       "Property ControlCount is read-only", Read, "1"},
       {"unknown class", With("  object Clock1: TTestClock", "  object Clock1: TNoSuchClock"),
-       "Class TNoSuchClock not found (object Clock1: TNoSuchClock, at byte 122)"},
+       "Class TNoSuchClock not found (object Clock1: TNoSuchClock", typeid(EClassNotFound),
+       "TNoSuchClock"},
       {"not a component class", With("  object Clock1: TTestClock", "  object Clock1: TTestFont"),
-       "Class TTestFont is not a component class"},
+       "Class TTestFont is not a component class", Read, "TTestFont"},
       {"duplicate name", With("  object Clock1: TTestClock", "  object Label1: TTestLabel"),
-       "A component named Label1 already exists"},
+       "A component named Label1 already exists (object Label1: TTestLabel",
+       typeid(EComponentError), "Label1"},
       {"invalid name", With("  object Clock1: TTestClock", "  object i'1st': TTestClock"),
-       "'1st' is not a valid component name"},
+       "'1st' is not a valid component name", typeid(EComponentError), "i'1st'"},
       {"field of another class", With("  object Clock1: TTestClock", "  object Clock1: TTestPanel"),
-       "Field TTestForm.Clock1 of class TTestClock cannot hold Clock1: TTestPanel"},
+       "Field TTestForm.Clock1 of class TTestClock cannot hold Clock1: TTestPanel",
+       typeid(EComponentError), "Clock1"},
       {"inherited component that does not exist",
        With("  object Clock1: TTestClock", "  inherited Clock1: TTestClock"),
-       "Inherited component Clock1 not found"},
+       "Inherited component Clock1 not found", Read, "inherited"},
   };
-  for (const auto& C : Cases) {
+}
+
+TEST_F(ReadErrorTest, EachKindOfBadPropertyOrObjectHasItsOwnMessageAndClass) {
+  for (const TBadCase& C : BadCases(&With)) {
     SCOPED_TRACE(C.Kind);
-    std::string Message = Failure(C.Text);
+    std::string Message = Failure(C.Text, C.Type);
     EXPECT_NE(Message.find(C.Message), std::string::npos) << Message;
+    EXPECT_NE(Message.find(", at byte "), std::string::npos) << Message;
   }
+  // The byte offset is that of the class name.
+  EXPECT_NE(Failure(With("  object Clock1: TTestClock", "  object Clock1: TNoSuchClock"),
+                    typeid(EClassNotFound))
+                .find("(object Clock1: TNoSuchClock, at byte 122)"),
+            std::string::npos);
+}
+
+TEST_F(ReadErrorTest, ReadFromTextTheErrorsNameTheLineAndColumnOfTheText) {
+  for (const TBadCase& C : BadCases(&With)) {
+    SCOPED_TRACE(C.Kind);
+    // The changed line is the first that differs from the good text.
+    size_t Changed = 0;
+    while (Changed < Good.size() && Good[Changed] == C.Text[Changed]) ++Changed;
+    Changed = C.Text.rfind('\n', Changed) + 1;
+    size_t At = C.Text.find(C.At, Changed);
+    ASSERT_NE(At, std::string::npos);
+    int32_t Line = 1 + static_cast<int32_t>(std::count(C.Text.begin(), C.Text.begin() +
+                                                          static_cast<std::ptrdiff_t>(At), '\n'));
+    int32_t Column = static_cast<int32_t>(At - C.Text.rfind('\n', At - 1));
+
+    Exception E = Failure([&] { ReadComponentFromText(Root, C.Text); }, C.Type);
+    EXPECT_EQ(E.Line(), Line) << E.what();
+    EXPECT_EQ(E.Column(), Column) << E.what();
+    EXPECT_EQ(E.Message(), "Line " + std::to_string(Line) + ", column " + std::to_string(Column) +
+                               ": " + E.Problem());
+    EXPECT_NE(E.Problem().find(C.Message), std::string::npos) << E.what();
+    EXPECT_EQ(E.Problem().find("at byte"), std::string::npos) << E.what();
+  }
+}
+
+TEST_F(ReadErrorTest, TheKindSurvivesSoItCanBeCaughtAsItself) {
+  const std::string Text = With("  object Clock1: TTestClock", "  object Clock1: TNoSuchClock");
+  EXPECT_THROW(ReadComponentFromText(Root, Text), EClassNotFound);
+  EXPECT_THROW(ReadComponentFromBytes(Root, ObjectTextToBinary(Text)), EClassNotFound);
+  // Faults of the text itself stay parser errors, and the good text reads.
+  EXPECT_THROW(ReadComponentFromText(Root, "object Form1: TTestForm\n  Caption 'x'\nend\n"),
+               EParserError);
+  ReadComponentFromText(Root, Good);
+  ASSERT_NE(Root->Clock1, nullptr);
+  EXPECT_EQ(Root->Clock1->DesignLeft(), 3);
 }
 
 TEST_F(ReadErrorTest, EachKindOfBadDataHasItsOwnMessage) {

@@ -1,0 +1,205 @@
+#include <plexa/pins/Diagnostics.h>
+
+#include <plexa/pins/Naming.h>
+#include <plexa/pins/PinList.h>
+#include <plexa/pins/Registries.h>
+#include <plexa/pins/SinkPin.h>
+#include <plexa/pins/SourcePin.h>
+#include <plexa/platform/core/Text.h>
+#include <plexa/platform/forms/Forms.h>
+#include <plexa/platform/streaming/Reader.h>
+
+namespace plexa {
+
+namespace {
+
+// The published property of C that holds List, or the empty text.
+std::string PropertyHolding(cp::TComponent* C, const TPXPinList* List) {
+  try {
+    for (const cp::TPropInfo* Prop : cp::GetPropInfos(C->ClassType()))
+      if (Prop->Kind == cp::tkClass && cp::GetObjectProp(*C, *Prop) == List) return Prop->Name;
+  } catch (...) {
+    // A failing getter: the list is not found through it.
+  }
+  return {};
+}
+
+bool FindPublisherUnder(cp::TComponent* R, const TPXPinList* List, cp::TComponent*& Publisher,
+                        std::string& Property) {
+  for (int32_t I = 0; I < R->ComponentCount(); ++I) {
+    cp::TComponent* C = R->Components(I);
+    if (std::string P = PropertyHolding(C, List); !P.empty()) {
+      Publisher = C;
+      Property = std::move(P);
+      return true;
+    }
+    if (FindPublisherUnder(C, List, Publisher, Property)) return true;
+  }
+  return false;
+}
+
+// The component that publishes List and the property under which it does: the owner of its
+// pins, or else whatever component of a loaded form or data module holds it.
+bool FindPublisher(const TPXPinList* List, cp::TComponent*& Publisher, std::string& Property) {
+  if (List->Count() > 0)
+    if (cp::TComponent* Owner = List->PinAt(0)->OwnerComponent) {
+      Property = PropertyHolding(Owner, List);
+      if (!Property.empty()) {
+        Publisher = Owner;
+        return true;
+      }
+    }
+  if (!cp::Screen) return false;
+  for (int32_t I = 0; I < cp::Screen->CustomFormCount(); ++I)
+    if (FindPublisherUnder(cp::Screen->CustomForms(I), List, Publisher, Property)) return true;
+  for (int32_t I = 0; I < cp::Screen->DataModuleCount(); ++I)
+    if (FindPublisherUnder(cp::Screen->DataModules(I), List, Publisher, Property)) return true;
+  return false;
+}
+
+void AddPinListEntries(TPXPinList* List, std::vector<TPXPendingLink>& Out) {
+  cp::TComponent* Publisher = nullptr;
+  std::string Property;
+  const bool Found = FindPublisher(List, Publisher, Property);
+  auto Entry = [&](TPXPendingKind Kind, int32_t Position, const std::string& Name) {
+    TPXPendingLink E;
+    E.Kind = Kind;
+    E.PinList = List;
+    E.Position = Position;
+    E.AwaitedName = Name;
+    if (Position < List->Count()) {
+      TPXPin* P = List->PinAt(Position);
+      const bool Fits = Kind == TPXPendingKind::PinListSource ? dynamic_cast<TPXSinkPin*>(P) != nullptr
+                                                              : dynamic_cast<TPXSourcePin*>(P) != nullptr;
+      if (Fits) E.Pin = P;
+    }
+    if (Found) {
+      E.PinPath = Publisher->Name() + "." + Property + "._Pin" + cp::IntToStr(Position);
+      E.Root = RootOwner(Publisher);
+    }
+    Out.push_back(std::move(E));
+  };
+  if (List->PendingSourceNames)
+    for (int32_t I = 0; I < List->PendingSourceNames->Count(); ++I)
+      if (const std::string& Name = List->PendingSourceNames->Strings(I); !Name.empty())
+        Entry(TPXPendingKind::PinListSource, I, Name);
+  if (List->PendingSinkNameLists)
+    for (int32_t I = 0; I < List->PendingSinkNameLists->Count(); ++I) {
+      const cp::TStringList& Names = *(*List->PendingSinkNameLists)[I];
+      for (int32_t K = 0; K < Names.Count(); ++K)
+        Entry(TPXPendingKind::PinListSinks, I, Names.Strings(K));
+    }
+}
+
+// The roots that a resolution pass started for C visits, in its order.
+std::vector<cp::TComponent*> PassRoots(cp::TComponent* C) {
+  std::vector<cp::TComponent*> Roots;
+  if (!C) return Roots;
+  if (C->IsDesigning()) {
+    cp::TComponent* R = RootOwner(C);
+    cp::TComponent* App = R ? R->Owner() : nullptr;
+    if (App && App->Is<cp::TApplication>()) {
+      for (int32_t I = 0; I < App->ComponentCount(); ++I) {
+        cp::TComponent* X = App->Components(I);
+        if (X->Is<cp::TCustomForm>() || X->Is<cp::TDataModule>()) Roots.push_back(X);
+      }
+    } else {
+      Roots.push_back(C);
+    }
+  } else if (cp::Screen) {
+    for (int32_t I = 0; I < cp::Screen->CustomFormCount(); ++I)
+      Roots.push_back(cp::Screen->CustomForms(I));
+    for (int32_t I = 0; I < cp::Screen->DataModuleCount(); ++I)
+      Roots.push_back(cp::Screen->DataModules(I));
+  }
+  return Roots;
+}
+
+TPXUnresolvedLinksHandler& Handler() {
+  static TPXUnresolvedLinksHandler H;
+  return H;
+}
+
+void CheckReadRoot(cp::TComponent* Root) {
+  if (!Handler() || !RegistriesCreated) return;
+  std::vector<TPXPendingLink> Left;
+  for (TPXPendingLink& E : UnresolvedLinks())
+    if (E.Root == Root) Left.push_back(std::move(E));
+  if (Left.empty()) return;
+  // A copy: the handler may replace itself.
+  TPXUnresolvedLinksHandler H = Handler();
+  H(Root, Left);
+}
+
+}  // namespace
+
+std::vector<TPXPendingLink> PendingLinks() {
+  std::vector<TPXPendingLink> Out;
+  if (!RegistriesCreated) return Out;
+  for (int32_t I = 0; I < PendingSinks->Count(); ++I) {
+    TPXSinkPin* Sink = (*PendingSinks)[I];
+    if (Sink->PendingSourceName.empty()) continue;  // taken out by the next pass
+    TPXPendingLink E;
+    E.Kind = TPXPendingKind::Source;
+    E.Pin = Sink;
+    E.PinPath = PinPathName(Sink, ".", false, true);
+    E.AwaitedName = Sink->PendingSourceName;
+    E.Root = RootOwner(Sink->OwnerComponent);
+    Out.push_back(std::move(E));
+  }
+  for (int32_t I = 0; I < PendingSources->Count(); ++I) {
+    TPXSourcePin* Source = (*PendingSources)[I];
+    if (!Source->PendingSinkNames) continue;
+    const std::string Path = PinPathName(Source, ".", false, true);
+    for (int32_t K = 0; K < Source->PendingSinkNames->Count(); ++K) {
+      TPXPendingLink E;
+      E.Kind = TPXPendingKind::Sink;
+      E.Pin = Source;
+      E.PinPath = Path;
+      E.AwaitedName = Source->PendingSinkNames->Strings(K);
+      E.Root = RootOwner(Source->OwnerComponent);
+      Out.push_back(std::move(E));
+    }
+  }
+  for (int32_t I = 0; I < PendingPinLists->Count(); ++I)
+    AddPinListEntries((*PendingPinLists)[I], Out);
+  return Out;
+}
+
+bool CanResolveNow(const TPXPendingLink& Entry) {
+  if (!Entry.Pin) return false;
+  for (cp::TComponent* R : PassRoots(Entry.Pin->OwnerComponent))
+    if (FindCandidate(Entry.Pin, R, Entry.AwaitedName, true)) return true;
+  // A pin list hands its names over with the pin's own root, before any pass.
+  if (Entry.PinList && FindCandidate(Entry.Pin, nullptr, Entry.AwaitedName, true)) return true;
+  return false;
+}
+
+std::vector<TPXPendingLink> UnresolvedLinks() {
+  std::vector<TPXPendingLink> Out;
+  for (TPXPendingLink& E : PendingLinks())
+    if (!CanResolveNow(E)) Out.push_back(std::move(E));
+  return Out;
+}
+
+std::string DescribePendingLink(const TPXPendingLink& Entry) {
+  std::string S;
+  if (Entry.Root) S = (Entry.Root->Name().empty() ? "(unnamed root)" : Entry.Root->Name()) + ": ";
+  S += Entry.PinPath.empty() ? "(unpublished pin)" : Entry.PinPath;
+  const bool WantsSource =
+      Entry.Kind == TPXPendingKind::Source || Entry.Kind == TPXPendingKind::PinListSource;
+  S += WantsSource ? " waits for source " : " waits for sink ";
+  S += Entry.AwaitedName;
+  if (Entry.PinList && !Entry.Pin)
+    S += WantsSource ? " (no sink pin at position " : " (no source pin at position ";
+  if (Entry.PinList && !Entry.Pin) S += cp::IntToStr(Entry.Position) + " yet)";
+  return S;
+}
+
+void SetUnresolvedLinksHandler(TPXUnresolvedLinksHandler NewHandler) {
+  static const int32_t Key = cp::AddRootReadObserver(&CheckReadRoot);
+  (void)Key;
+  Handler() = std::move(NewHandler);
+}
+
+}  // namespace plexa

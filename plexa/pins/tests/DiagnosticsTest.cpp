@@ -1,0 +1,193 @@
+// Link diagnostics: the listing of pending names, the forecast of which of them a pass would
+// resolve, and the handler told of names that a read leaves without a match. None of it may
+// change what is pending, what is linked, or in which order.
+#include <string>
+#include <vector>
+
+#include <plexa/pins/Diagnostics.h>
+#include <plexa/pins/tests/DemoForm.h>
+
+namespace plexa::test {
+namespace {
+
+std::vector<std::string> Described(const std::vector<TPXPendingLink>& Entries) {
+  std::vector<std::string> R;
+  for (const TPXPendingLink& E : Entries) R.push_back(DescribePendingLink(E));
+  return R;
+}
+
+class DiagnosticsTest : public DescriptionFixture {
+ protected:
+  void TearDown() override {
+    SetUnresolvedLinksHandler(nullptr);
+    DescriptionFixture::TearDown();
+  }
+
+  // A misspelt source name on the label, two sink names of the clock that name nothing here,
+  // and a pin list of one sink pin with a name for it and one for a position it lacks.
+  static std::string Misspelt() {
+    return FormHead() + LabelObject("STestClockComponen1.Output") +
+           ClockObject("(\n      Nowhere1.Input\n      STestProgressComponent1.Input)") +
+           BankObject(1, "(\n      STestClockComponent1.Output\n      nil\n      Ghost.Output)") +
+           "end\n";
+  }
+
+  // Everything observable about links: what is pending, and whom the clock serves.
+  static std::string State(TPinDemoForm* F) {
+    return PendingState() + "; clock: " + LinkOwners(*F->STestClockComponent1->Output()) +
+           "; all resolved: " + (AllResolved ? "yes" : "no");
+  }
+};
+
+TEST_F(DiagnosticsTest, ListsEveryPendingNameWithItsPinRootAndKindAndChangesNothing) {
+  TPinDemoForm* F = Read(Misspelt());
+  auto* Bank = dynamic_cast<TPinBankComponent*>(F->FindComponent("Bank1"));
+  ASSERT_NE(Bank, nullptr);
+  const std::string Before = State(F);
+
+  const std::vector<TPXPendingLink> L = PendingLinks();
+  EXPECT_EQ(State(F), Before);
+  ASSERT_EQ(L.size(), 5u);
+  struct {
+    TPXPendingKind Kind;
+    TPXPin* Pin;
+    int32_t Position;
+    const char* Path;
+    const char* Name;
+  } Expected[] = {
+      {TPXPendingKind::Source, F->STestLabelComponent1->Input(), -1, LabelInput,
+       "STestClockComponen1.Output"},
+      {TPXPendingKind::Sink, F->STestClockComponent1->Output(), -1, ClockOutput, "Nowhere1.Input"},
+      {TPXPendingKind::Sink, F->STestClockComponent1->Output(), -1, ClockOutput, BarInput},
+      {TPXPendingKind::PinListSource, Bank->SinkAt(0), 0, "Bank1.Pins._Pin0", ClockOutput},
+      {TPXPendingKind::PinListSource, nullptr, 2, "Bank1.Pins._Pin2", "Ghost.Output"},
+  };
+  for (size_t I = 0; I < L.size(); ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_EQ(L[I].Kind, Expected[I].Kind);
+    EXPECT_EQ(L[I].Pin, Expected[I].Pin);
+    EXPECT_EQ(L[I].Position, Expected[I].Position);
+    EXPECT_EQ(L[I].PinList, I >= 3 ? Bank->Pins() : nullptr);
+    EXPECT_EQ(L[I].PinPath, Expected[I].Path);
+    EXPECT_EQ(L[I].AwaitedName, Expected[I].Name);
+    EXPECT_EQ(L[I].Root, F);
+  }
+  EXPECT_EQ(Described(L), (std::vector<std::string>{
+                              "Form1: STestLabelComponent1.Input waits for source "
+                              "STestClockComponen1.Output",
+                              "Form1: STestClockComponent1.Output waits for sink Nowhere1.Input",
+                              "Form1: STestClockComponent1.Output waits for sink "
+                              "STestProgressComponent1.Input",
+                              "Form1: Bank1.Pins._Pin0 waits for source STestClockComponent1.Output",
+                              "Form1: Bank1.Pins._Pin2 waits for source Ghost.Output (no sink pin "
+                              "at position 2 yet)",
+                          }));
+
+  // Only the pin list's first name can be resolved: the others match nothing loaded.
+  const std::vector<TPXPendingLink> U = UnresolvedLinks();
+  EXPECT_EQ(State(F), Before);
+  ASSERT_EQ(U.size(), 4u);
+  EXPECT_EQ(U[3].Position, 2);
+}
+
+TEST_F(DiagnosticsTest, TheForecastAgreesWithWhatTheNextPassDoes) {
+  // Each form leaves names of both sorts; the bar of the second is read after the clock, so
+  // the clock's name for it waits for a pass that has not run yet.
+  const std::string Texts[] = {
+      Misspelt(),
+      FormHead() + ClockObject(BothSinks) + LabelObject("") + BarObject("") + "end\n",
+      FormHead() + LabelObject("Form2.STestClockComponent1.Output") + ClockObject("") + "end\n",
+  };
+  for (const std::string& Text : Texts) {
+    SCOPED_TRACE(Text);
+    TPinDemoForm* F = Read(Text);
+    const std::vector<TPXPendingLink> Before = PendingLinks();
+    ASSERT_FALSE(Before.empty());
+    std::vector<std::string> Kept;
+    for (const TPXPendingLink& E : Before)
+      if (!CanResolveNow(E)) Kept.push_back(DescribePendingLink(E));
+    ResolvePendingLinks(F);
+    EXPECT_EQ(Described(PendingLinks()), Kept);
+    EXPECT_EQ(Described(UnresolvedLinks()), Kept);
+    Drop(F);
+  }
+}
+
+TEST_F(DiagnosticsTest, TheHandlerHearsOfNamesAReadLeavesUnmatchedAndChangesNothing) {
+  struct TCall {
+    cp::TComponent* Root;
+    std::vector<std::string> Entries;
+  };
+  std::vector<TCall> Calls;
+  auto Listen = [&] {
+    SetUnresolvedLinksHandler(
+        [&Calls](cp::TComponent* Root, const std::vector<TPXPendingLink>& U) {
+          Calls.push_back({Root, Described(U)});
+        });
+  };
+
+  // The same reads without and with the handler leave the same state.
+  const std::string Texts[] = {Misspelt(), DemoText,
+                               FormHead() + ClockObject(BothSinks) + LabelObject("") +
+                                   BarObject("") + "end\n"};
+  for (const std::string& Text : Texts) {
+    SCOPED_TRACE(Text);
+    SetUnresolvedLinksHandler(nullptr);
+    TPinDemoForm* A = Read(Text);
+    const std::string Plain = State(A);
+    ResolvePendingLinks(A);
+    const std::string PlainAfter = State(A);
+    Drop(A);
+    Listen();
+    TPinDemoForm* B = Read(Text);
+    EXPECT_EQ(State(B), Plain);
+    ResolvePendingLinks(B);
+    EXPECT_EQ(State(B), PlainAfter);
+    Drop(B);
+  }
+  // Only the misspelt form was reported, with its root and the four names nothing matches;
+  // the clock's names in the third form were only waiting for the next pass.
+  ASSERT_EQ(Calls.size(), 1u);
+  EXPECT_EQ(Calls[0].Entries.size(), 4u);
+  EXPECT_EQ(Calls[0].Entries[0],
+            "Form1: STestLabelComponent1.Input waits for source STestClockComponen1.Output");
+
+  // A form read as text goes through the same reader; names of another root are left out.
+  Calls.clear();
+  TPinDemoForm* Keep = Read(FormHead("Form2") + LabelObject("Missing1.Output") + "end\n");
+  ASSERT_EQ(Calls.size(), 1u);
+  EXPECT_EQ(Calls[0].Root, Keep);
+  auto* F = cp::TCustomForm::CreateNew<TPinDemoForm>(cp::Application);
+  Forms.push_back(F);
+  cp::ReadComponentFromText(F, FormHead("Form3") + LabelObject("Absent1.Output") + "end\n");
+  ASSERT_EQ(Calls.size(), 2u);
+  EXPECT_EQ(Calls[1].Root, F);
+  EXPECT_EQ(Calls[1].Entries,
+            std::vector<std::string>{
+                "Form3: STestLabelComponent1.Input waits for source Absent1.Output"});
+
+  // Cleared, it is told nothing more.
+  SetUnresolvedLinksHandler(nullptr);
+  Read(FormHead("Form4") + LabelObject("Absent1.Output") + "end\n");
+  EXPECT_EQ(Calls.size(), 2u);
+}
+
+TEST_F(DiagnosticsTest, AHandlerThatRaisesReachesTheReadersCallerWithTheFormRead) {
+  SetUnresolvedLinksHandler([](cp::TComponent*, const std::vector<TPXPendingLink>& U) {
+    throw cp::EInvalidOperation(DescribePendingLink(U.front()));
+  });
+  auto* F = cp::TCustomForm::CreateNew<TPinDemoForm>(cp::Application);
+  Forms.push_back(F);
+  try {
+    cp::ReadComponentFromBytes(F, Bytes(FormHead() + LabelObject("Absent1.Output") + "end\n"));
+    ADD_FAILURE() << "no error";
+  } catch (const cp::EInvalidOperation& E) {
+    EXPECT_STREQ(E.what(), "Form1: STestLabelComponent1.Input waits for source Absent1.Output");
+  }
+  ASSERT_NE(F->STestLabelComponent1, nullptr);
+  EXPECT_FALSE(F->STestLabelComponent1->IsLoading());
+  EXPECT_EQ(F->STestLabelComponent1->Input()->PendingSourceName, "Absent1.Output");
+}
+
+}  // namespace
+}  // namespace plexa::test

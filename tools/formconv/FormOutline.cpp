@@ -1,0 +1,350 @@
+#include "FormOutline.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+#include <plexa/platform/core/Text.h>
+#include <plexa/platform/streaming/Streams.h>
+
+namespace formconv {
+
+namespace {
+
+using cp::TValueType;
+
+std::vector<std::string> Segments(const std::string& Path) {
+  std::vector<std::string> R;
+  size_t Start = 0;
+  for (size_t Dot; (Dot = Path.find('.', Start)) != std::string::npos; Start = Dot + 1)
+    R.push_back(Path.substr(Start, Dot - Start));
+  R.push_back(Path.substr(Start));
+  return R;
+}
+
+class TOutlineReader {
+ public:
+  TOutlineReader(cp::TReader& R, const cp::TTextMap* Map, TOutline& Out)
+      : FR(R), FMap(Map), FOut(Out) {}
+
+  void Object(int32_t Depth) {
+    cp::TReader::TObjectHeader H = FR.ReadObjectHeader();
+    FOut.Components.push_back({H.Name, H.ClassName, Depth, PlaceAt(H.NameOffset)});
+    while (!FR.EndOfList()) Property(H.Name);
+    FR.ReadPropertiesEnd();
+    while (!FR.EndOfList()) Object(Depth + 1);
+    FR.ReadObjectEnd();
+  }
+
+ private:
+  TPlace PlaceAt(int64_t Offset) const {
+    TPlace P;
+    P.Offset = Offset;
+    if (FMap) std::tie(P.Line, P.Column) = FMap->PlaceOf(Offset);
+    return P;
+  }
+
+  bool IdentNext() {
+    TValueType T = FR.NextValue();
+    return T == cp::vaIdent || T == cp::vaNil || T == cp::vaFalse || T == cp::vaTrue ||
+           T == cp::vaNull;
+  }
+
+  // A stored name of the other end of HolderPin's link; "nil" and the empty name link nothing.
+  void Name(const std::string& Holder, const std::string& HolderPin, bool HolderIsSink) {
+    const int64_t Offset = FR.Position();
+    std::string N = FR.ReadIdent();
+    if (N.empty() || N == "nil") return;
+    TStoredLink L;
+    L.Holder = Holder;
+    L.HolderPin = HolderPin;
+    L.HolderIsSink = HolderIsSink;
+    L.Name = std::move(N);
+    L.Place = PlaceAt(Offset);
+    FOut.Links.push_back(std::move(L));
+  }
+
+  void Property(const std::string& Holder) {
+    const std::string Prop = FR.ReadPropName();
+    const size_t Dot = Prop.rfind('.');
+    if (Dot != std::string::npos && Dot > 0) {
+      const std::string Last = Prop.substr(Dot + 1);
+      const std::string Pin = Holder + "." + Prop.substr(0, Dot);
+      if (cp::SameText(Last, "SourcePin") && IdentNext()) return Name(Holder, Pin, true);
+      if (cp::SameText(Last, "SinkPins") && FR.NextValue() == cp::vaList) {
+        FR.ReadListBegin();
+        while (!FR.EndOfList())
+          if (IdentNext())
+            Name(Holder, Pin, false);
+          else
+            Skip();
+        FR.ReadListEnd();
+        return;
+      }
+      if (cp::SameText(Last, "Pins") && FR.NextValue() == cp::vaList) return PinList(Holder, Pin);
+    }
+    Skip();
+  }
+
+  // One element per position: a sink pin's source name, "Sinks" and a list of a source pin's
+  // sink names, or nil.
+  void PinList(const std::string& Holder, const std::string& List) {
+    FR.ReadListBegin();
+    for (int32_t K = 0; !FR.EndOfList(); ++K) {
+      const std::string Pin = List + "._Pin" + cp::IntToStr(K);
+      if (!IdentNext()) {
+        Skip();
+        continue;
+      }
+      const int64_t Offset = FR.Position();
+      const std::string S = FR.ReadIdent();
+      if (S == "Sinks" && FR.NextValue() == cp::vaList) {
+        FR.ReadListBegin();
+        while (!FR.EndOfList())
+          if (IdentNext())
+            Name(Holder, Pin, false);
+          else
+            Skip();
+        FR.ReadListEnd();
+      } else if (!S.empty() && S != "nil") {
+        TStoredLink L;
+        L.Holder = Holder;
+        L.HolderPin = Pin;
+        L.HolderIsSink = true;
+        L.Name = S;
+        L.Place = PlaceAt(Offset);
+        FOut.Links.push_back(std::move(L));
+      }
+    }
+    FR.ReadListEnd();
+  }
+
+  // Any value, taken whole.
+  void Skip() {
+    switch (FR.NextValue()) {
+      case cp::vaList:
+        FR.ReadListBegin();
+        while (!FR.EndOfList()) Skip();
+        FR.ReadListEnd();
+        return;
+      case cp::vaInt8:
+      case cp::vaInt16:
+      case cp::vaInt32:
+      case cp::vaInt64:
+        FR.ReadInt64();
+        return;
+      case cp::vaExtended:
+        FR.ReadExtended();
+        return;
+      case cp::vaSingle:
+        FR.ReadSingle();
+        return;
+      case cp::vaDouble:
+        FR.ReadDouble();
+        return;
+      case cp::vaDate:
+        FR.ReadDate();
+        return;
+      case cp::vaCurrency:
+        FR.ReadCurrency();
+        return;
+      case cp::vaString:
+      case cp::vaLString:
+      case cp::vaWString:
+      case cp::vaUTF8String:
+        FR.ReadString();
+        return;
+      case cp::vaBinary:
+        FR.ReadBinary();
+        return;
+      case cp::vaSet:
+        FR.ReadSet();
+        return;
+      case cp::vaCollection:
+        FR.ReadCollectionBegin();
+        while (!FR.EndOfList()) {
+          FR.ReadItemBegin();
+          while (!FR.EndOfList()) {
+            FR.ReadPropName();
+            Skip();
+          }
+          FR.ReadItemEnd();
+        }
+        FR.ReadCollectionEnd();
+        return;
+      default:
+        FR.ReadIdent();
+    }
+  }
+
+  cp::TReader& FR;
+  const cp::TTextMap* FMap;
+  TOutline& FOut;
+};
+
+// Classifies the stored name as the pin's own root would look it up: its component part
+// among the root's components (the root's own pins are never candidates).
+void Classify(const TOutline& Outline, TStoredLink& L) {
+  if (L.Name == "(Disconnected)") {
+    L.Match = TNameMatch::Disconnected;
+    return;
+  }
+  const std::vector<std::string> S = Segments(L.Name);
+  if (S.size() >= 2 && Outline.FindComponent(S[0])) {
+    L.Match = TNameMatch::Component;
+    return;
+  }
+  const bool PinListEntry = S.size() == 3 && S[2].starts_with("_Pin");
+  const bool OwnRoot = !Outline.Components.empty() && S[0] == Outline.Components[0].Name;
+  L.Match = S.size() >= 3 && !PinListEntry && !OwnRoot ? TNameMatch::OtherRoot
+                                                        : TNameMatch::NoComponent;
+}
+
+std::string Quoted(const std::string& S) {
+  std::string R = "\"";
+  for (char C : S) {
+    if (C == '"' || C == '\\') R += '\\';
+    R += C;
+  }
+  return R + '"';
+}
+
+}  // namespace
+
+const TOutlineComponent* TOutline::FindComponent(std::string_view Name) const {
+  for (size_t I = 1; I < Components.size(); ++I)
+    if (Components[I].Name == Name) return &Components[I];
+  return nullptr;
+}
+
+std::string TOutline::ComponentOf(const std::string& PinPath) const {
+  const size_t Dot = PinPath.find('.');
+  if (Dot == std::string::npos) return {};
+  std::string C = PinPath.substr(0, Dot);
+  return FindComponent(C) ? C : std::string();
+}
+
+TOutline ReadOutline(std::span<const uint8_t> Bytes, const cp::TTextMap* Map) {
+  cp::TSpanStream Stream(Bytes);
+  cp::TReader Reader(Stream);
+  Reader.SetTextMap(Map);
+  TOutline Out;
+  Reader.ReadSignature();
+  TOutlineReader(Reader, Map, Out).Object(0);
+  if (Stream.Remaining() > 0)
+    Reader.Error("Unexpected data after the end of the description", Reader.Position());
+  for (TStoredLink& L : Out.Links) Classify(Out, L);
+  return Out;
+}
+
+std::string MatchProblem(const TStoredLink& L) {
+  switch (L.Match) {
+    case TNameMatch::Disconnected:
+      return L.HolderPin + " stores (Disconnected), which names no pin: its link was unresolved "
+                           "when the form was written";
+    case TNameMatch::NoComponent: {
+      const std::string C = Segments(L.Name)[0];
+      return L.HolderPin + " names " + L.Name + ", but the form has no component " + C;
+    }
+    default:
+      return {};
+  }
+}
+
+std::string OutlineListing(const TOutline& Outline) {
+  std::string S = "Components:\n";
+  for (const TOutlineComponent& C : Outline.Components)
+    S += std::string(2 + 2 * static_cast<size_t>(C.Depth), ' ') +
+         (C.Name.empty() ? "(unnamed)" : C.Name) + ": " + C.ClassName + "\n";
+  S += "Links (source -> sink):\n";
+  if (Outline.Links.empty()) S += "  none\n";
+  for (const TStoredLink& L : Outline.Links) {
+    S += "  " + L.SourcePin() + " -> " + L.SinkPin() + "  (stored by " +
+         (L.HolderIsSink ? "the sink" : "the source");
+    if (L.Place.Line > 0) S += ", line " + cp::IntToStr(L.Place.Line);
+    S += ")";
+    if (L.Match == TNameMatch::OtherRoot) S += "  [a pin of another root]";
+    if (L.Match == TNameMatch::NoComponent) S += "  [no such component]";
+    if (L.Match == TNameMatch::Disconnected) S += "  [names no pin]";
+    S += "\n";
+  }
+  return S;
+}
+
+std::string LinkGraphDot(const TOutline& Outline, const TStreamLabeler& Labeler) {
+  const std::string Root = Outline.Components.empty() ? "" : Outline.Components[0].Name;
+  // Pins by component, in the order they first appear; pins of no component of the form.
+  std::map<std::string, std::vector<std::string>> PinsOf;
+  std::vector<std::string> Loose;
+  std::set<std::string> Seen, LooseBad;
+  auto AddPin = [&](const std::string& Path, bool Bad) {
+    if (!Seen.insert(Path).second) return;
+    if (std::string C = Outline.ComponentOf(Path); !C.empty() && !Bad) {
+      PinsOf[C].push_back(Path);
+    } else {
+      Loose.push_back(Path);
+      if (Bad) LooseBad.insert(Path);
+    }
+  };
+  struct TEdge {
+    std::string From, To;
+    const TStoredLink* Link;
+  };
+  std::vector<TEdge> Edges;
+  std::set<std::pair<std::string, std::string>> Drawn;
+  for (const TStoredLink& L : Outline.Links) {
+    const bool Bad = L.Match == TNameMatch::NoComponent || L.Match == TNameMatch::Disconnected;
+    AddPin(L.HolderPin, false);
+    AddPin(L.Name, Bad);
+    if (Drawn.insert({L.SourcePin(), L.SinkPin()}).second)
+      Edges.push_back({L.SourcePin(), L.SinkPin(), &L});
+  }
+
+  std::string S = "digraph " + Quoted(Root) + " {\n";
+  S += "  rankdir=LR;\n";
+  if (!Outline.Components.empty())
+    S += "  graph [fontname=\"Helvetica\", labelloc=t, label=" +
+         Quoted(Root + ": " + Outline.Components[0].ClassName) + "];\n";
+  S += "  node [shape=box, style=rounded, fontname=\"Helvetica\"];\n";
+  S += "  edge [fontname=\"Helvetica\", fontsize=10];\n";
+  for (const TOutlineComponent& C : Outline.Components) {
+    auto It = PinsOf.find(C.Name);
+    if (C.Depth == 0 || It == PinsOf.end()) continue;
+    S += "  subgraph " + Quoted("cluster_" + C.Name) + " {\n";
+    S += "    label=" + Quoted(C.Name + ": " + C.ClassName) + ";\n";
+    for (const std::string& P : It->second)
+      S += "    " + Quoted(P) + " [label=" + Quoted(P.substr(C.Name.size() + 1)) + "];\n";
+    S += "  }\n";
+  }
+  for (const std::string& P : Loose)
+    S += "  " + Quoted(P) +
+         (LooseBad.count(P) ? " [style=\"rounded,dashed\", color=red, fontcolor=red];\n"
+                            : " [style=\"rounded,dashed\"];\n");
+  auto ClassOf = [&](const std::string& Path) -> const TOutlineComponent* {
+    std::string C = Outline.ComponentOf(Path);
+    return C.empty() ? nullptr : Outline.FindComponent(C);
+  };
+  for (const TEdge& E : Edges) {
+    const TNameMatch M = E.Link->Match;
+    std::string Attr;
+    if (M == TNameMatch::NoComponent || M == TNameMatch::Disconnected) {
+      Attr = "style=dashed, color=red";
+    } else if (M == TNameMatch::OtherRoot) {
+      Attr = "style=dashed";
+    } else if (Labeler) {
+      const TOutlineComponent* From = ClassOf(E.From);
+      const TOutlineComponent* To = ClassOf(E.To);
+      if (From && To) {
+        std::string Label = Labeler(From->ClassName, E.From.substr(From->Name.size() + 1),
+                                    To->ClassName, E.To.substr(To->Name.size() + 1));
+        if (!Label.empty()) Attr = "label=" + Quoted(Label);
+      }
+    }
+    S += "  " + Quoted(E.From) + " -> " + Quoted(E.To) + (Attr.empty() ? "" : " [" + Attr + "]") +
+         ";\n";
+  }
+  S += "}\n";
+  return S;
+}
+
+}  // namespace formconv

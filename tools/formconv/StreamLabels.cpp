@@ -1,0 +1,43 @@
+#include "StreamLabels.h"
+
+namespace formconv {
+
+TClassStreamLabeler::~TClassStreamLabeler() {
+  for (auto& [Name, C] : FSamples)
+    if (C) C->Free();
+}
+
+plexa::TPXPin* TClassStreamLabeler::PinOf(const std::string& ClassName, const std::string& Pin) {
+  auto It = FSamples.find(ClassName);
+  if (It == FSamples.end()) {
+    cp::TComponent* C = nullptr;
+    cp::TClass K = cp::GetClass(ClassName);
+    try {
+      if (K && K->Create) C = K->Create(nullptr);
+    } catch (const std::exception&) {
+      C = nullptr;  // a class that cannot stand alone gives no labels
+    }
+    It = FSamples.emplace(ClassName, C).first;
+  }
+  if (!It->second) return nullptr;
+  cp::TStringList Entries;
+  plexa::ListPinProperties(It->second, "TPXPin", Entries, true);
+  const int32_t I = Entries.IndexOf(Pin);
+  return I < 0 ? nullptr : dynamic_cast<plexa::TPXPin*>(Entries.Objects(I));
+}
+
+std::string TClassStreamLabeler::Label(const std::string& SourceClass,
+                                       const std::string& SourcePin,
+                                       const std::string& SinkClass, const std::string& SinkPin) {
+  plexa::TPXPin* Source = PinOf(SourceClass, SourcePin);
+  plexa::TPXPin* Sink = PinOf(SinkClass, SinkPin);
+  if (!Source || !Sink) return {};
+  for (const plexa::TPinTypeEntry& E : Source->StreamTypes->Entries)
+    if (plexa::TPXPin::Supports(Sink, E.StreamType)) {
+      std::string Name = plexa::LookupStreamName(E.StreamType);
+      return Name.empty() ? E.StreamType.ToString() : Name;
+    }
+  return "no common stream type";
+}
+
+}  // namespace formconv

@@ -1,0 +1,235 @@
+// The outline of a description: its components and stored links, the names that match no
+// component, and the link graph of the demo form taken apart again.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <plexa/platform/forms/Forms.h>
+#include <plexa/platform/streaming/FormStreaming.h>
+#include <plexa/testcomponents/STestComponent.h>
+
+#include "../FormOutline.h"
+#include "../StreamLabels.h"
+
+namespace formconv {
+namespace {
+
+std::string DemoForm() {
+  std::ifstream F(PLX_DEMO_FORM, std::ios::binary);
+  EXPECT_TRUE(F) << PLX_DEMO_FORM;
+  return {std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>()};
+}
+
+TOutline FromText(const std::string& Text) {
+  cp::TTextMap Map(Text);
+  std::vector<uint8_t> Bytes = cp::ObjectTextToBinary(Text, Map);
+  return ReadOutline(Bytes, &Map);
+}
+
+// A DOT graph as written by LinkGraphDot, taken apart line by line.
+struct TDot {
+  std::string Name;
+  std::map<std::string, std::string> ClusterOf;  // node -> the cluster's label
+  std::set<std::string> Nodes;
+  std::map<std::pair<std::string, std::string>, std::string> Edges;  // -> attributes
+  int Depth = 0;                                                     // braces still open
+
+  explicit TDot(const std::string& Text) {
+    static const std::regex Head(R"re(digraph "([^"]*)" \{)re");
+    static const std::regex Cluster(R"re(\s*subgraph "cluster_[^"]*" \{)re");
+    static const std::regex Label(R"re(\s*label="([^"]*)";)re");
+    static const std::regex Node(R"re(\s*"([^"]*)" \[[^\]]*\];)re");
+    static const std::regex Edge(R"re(\s*"([^"]*)" -> "([^"]*)"(?: \[(.*)\])?;)re");
+    std::istringstream In(Text);
+    std::string Current;
+    std::smatch M;
+    for (std::string Line; std::getline(In, Line);) {
+      if (std::regex_match(Line, M, Head)) {
+        Name = M[1];
+        ++Depth;
+      } else if (std::regex_match(Line, Cluster)) {
+        ++Depth;
+        Current = "?";
+      } else if (std::regex_match(Line, M, Label)) {
+        Current = M[1];
+      } else if (std::regex_match(Line, M, Edge)) {
+        Edges[{M[1], M[2]}] = M[3];
+      } else if (std::regex_match(Line, M, Node)) {
+        Nodes.insert(M[1]);
+        if (Depth == 2) ClusterOf[M[1]] = Current;
+      } else if (Line.find('}') != std::string::npos) {
+        --Depth;
+      }
+    }
+  }
+};
+
+TEST(FormOutlineTest, TheDemoFormsComponentsAndStoredLinksWithTheirPlaces) {
+  const TOutline O = FromText(DemoForm());
+  ASSERT_EQ(O.Components.size(), 4u);
+  const char* Expected[][2] = {{"Form1", "TForm1"},
+                               {"STestLabelComponent1", "TSTestLabelComponent"},
+                               {"STestProgressComponent1", "TSTestProgressComponent"},
+                               {"STestClockComponent1", "TSTestClockComponent"}};
+  for (size_t I = 0; I < 4; ++I) {
+    EXPECT_EQ(O.Components[I].Name, Expected[I][0]);
+    EXPECT_EQ(O.Components[I].ClassName, Expected[I][1]);
+    EXPECT_EQ(O.Components[I].Depth, I == 0 ? 0 : 1);
+  }
+  EXPECT_EQ(O.Components[1].Place.Line, 16);
+  EXPECT_EQ(O.Components[1].Place.Column, 10);
+
+  ASSERT_EQ(O.Links.size(), 4u);
+  struct {
+    const char* Source;
+    const char* Sink;
+    bool StoredBySink;
+    int32_t Line, Column;
+  } Links[] = {
+      {"STestClockComponent1.Output", "STestLabelComponent1.Input", true, 22, 23},
+      {"STestClockComponent1.Output", "STestProgressComponent1.Input", true, 32, 23},
+      {"STestClockComponent1.Output", "STestLabelComponent1.Input", false, 37, 7},
+      {"STestClockComponent1.Output", "STestProgressComponent1.Input", false, 38, 7},
+  };
+  for (size_t I = 0; I < 4; ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_EQ(O.Links[I].SourcePin(), Links[I].Source);
+    EXPECT_EQ(O.Links[I].SinkPin(), Links[I].Sink);
+    EXPECT_EQ(O.Links[I].HolderIsSink, Links[I].StoredBySink);
+    EXPECT_EQ(O.Links[I].Place.Line, Links[I].Line);
+    EXPECT_EQ(O.Links[I].Place.Column, Links[I].Column);
+    EXPECT_EQ(O.Links[I].Match, TNameMatch::Component);
+    EXPECT_EQ(MatchProblem(O.Links[I]), "");
+  }
+  // The binary form gives the same outline, placed by byte offsets.
+  const TOutline B = ReadOutline(cp::ObjectTextToBinary(DemoForm()));
+  ASSERT_EQ(B.Links.size(), 4u);
+  EXPECT_EQ(B.Links[2].Place.Line, 0);
+  EXPECT_GT(B.Links[2].Place.Offset, B.Links[1].Place.Offset);
+  EXPECT_EQ(OutlineListing(B), std::regex_replace(OutlineListing(O), std::regex(", line \\d+"), ""));
+}
+
+TEST(FormOutlineTest, TheDemoFormsLinkGraph) {
+  cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::PlexaBasicStreamTypesUnit,
+                       &plexa::STestComponentUnit};
+  plexa::RegisterTestComponents();
+  plexa::RegisterStreamName(plexa::IIntegerStream::IID, "IIntegerStream");
+  TClassStreamLabeler Labeler;
+  const TDot G(LinkGraphDot(FromText(DemoForm()), [&](const std::string& A, const std::string& B,
+                                                      const std::string& C, const std::string& D) {
+    return Labeler.Label(A, B, C, D);
+  }));
+
+  EXPECT_EQ(G.Name, "Form1");
+  EXPECT_EQ(G.Depth, 0);
+  EXPECT_EQ(G.Nodes, (std::set<std::string>{"STestClockComponent1.Output",
+                                            "STestLabelComponent1.Input",
+                                            "STestProgressComponent1.Input"}));
+  EXPECT_EQ(G.ClusterOf.at("STestClockComponent1.Output"),
+            "STestClockComponent1: TSTestClockComponent");
+  EXPECT_EQ(G.ClusterOf.at("STestLabelComponent1.Input"),
+            "STestLabelComponent1: TSTestLabelComponent");
+  EXPECT_EQ(G.ClusterOf.at("STestProgressComponent1.Input"),
+            "STestProgressComponent1: TSTestProgressComponent");
+  // Stored on both sides, each link is one edge from the source pin to the sink pin.
+  using TKey = std::pair<std::string, std::string>;
+  EXPECT_EQ(G.Edges, (std::map<TKey, std::string>{
+                         {{"STestClockComponent1.Output", "STestLabelComponent1.Input"},
+                          "label=\"IIntegerStream\""},
+                         {{"STestClockComponent1.Output", "STestProgressComponent1.Input"},
+                          "label=\"IIntegerStream\""},
+                     }));
+}
+
+TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
+  const std::string Head =
+      "object Form1: TForm1\n"
+      "  object Bank1: TPinBankComponent\n"
+      "    Pins.Count = 2\n"
+      "  end\n"
+      "  object Label1: TSTestLabelComponent\n";
+  struct {
+    const char* Stored;
+    TNameMatch Match;
+    const char* Problem;
+  } Cases[] = {
+      {"Bank1.Pins._Pin1", TNameMatch::Component, ""},
+      {"STestClockComponen1.Output", TNameMatch::NoComponent,
+       "Label1.Input names STestClockComponen1.Output, but the form has no component "
+       "STestClockComponen1"},
+      {"i'(Disconnected)'", TNameMatch::Disconnected,
+       "Label1.Input stores (Disconnected), which names no pin: its link was unresolved when "
+       "the form was written"},
+      {"Form2.Clock1.Output", TNameMatch::OtherRoot, ""},
+      {"Form1.Bank1.Output", TNameMatch::NoComponent,
+       "Label1.Input names Form1.Bank1.Output, but the form has no component Form1"},
+      {"Bnak1.Pins._Pin0", TNameMatch::NoComponent,
+       "Label1.Input names Bnak1.Pins._Pin0, but the form has no component Bnak1"},
+      {"Form1", TNameMatch::NoComponent,
+       "Label1.Input names Form1, but the form has no component Form1"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Stored);
+    const TOutline O =
+        FromText(Head + "    Input.SourcePin = " + C.Stored + "\n  end\nend\n");
+    ASSERT_EQ(O.Links.size(), 1u);
+    EXPECT_EQ(O.Links[0].Match, C.Match);
+    EXPECT_EQ(MatchProblem(O.Links[0]), C.Problem);
+    EXPECT_EQ(O.Links[0].Place.Line, 6);
+    EXPECT_EQ(O.Links[0].Place.Column, 23);
+  }
+
+  // Pin lists: nil links nothing; a sink's source name and a source's sink names per position.
+  const TOutline P = FromText(Head +
+                              "  end\n"
+                              "  object Bank2: TPinBankComponent\n"
+                              "    Pins.Pins = (\n"
+                              "      nil\n"
+                              "      Sinks\n"
+                              "      (\n"
+                              "        Label1.Input\n"
+                              "        Labl1.Input)\n"
+                              "      Bank1.Pins._Pin1)\n"
+                              "  end\n"
+                              "end\n");
+  ASSERT_EQ(P.Links.size(), 3u);
+  EXPECT_EQ(P.Links[0].SourcePin(), "Bank2.Pins._Pin1");
+  EXPECT_EQ(P.Links[0].SinkPin(), "Label1.Input");
+  EXPECT_EQ(P.Links[1].SinkPin(), "Labl1.Input");
+  EXPECT_EQ(P.Links[1].Match, TNameMatch::NoComponent);
+  EXPECT_EQ(P.Links[2].SourcePin(), "Bank1.Pins._Pin1");
+  EXPECT_EQ(P.Links[2].SinkPin(), "Bank2.Pins._Pin2");
+
+  // In the graph the unmatched name stands outside every component, dashed and red.
+  const TDot G(LinkGraphDot(P));
+  EXPECT_EQ(G.Depth, 0);
+  EXPECT_EQ(G.ClusterOf.count("Labl1.Input"), 0u);
+  EXPECT_EQ(G.Nodes.count("Labl1.Input"), 1u);
+  EXPECT_EQ((G.Edges.at({"Bank2.Pins._Pin1", "Labl1.Input"})), "style=dashed, color=red");
+  EXPECT_EQ((G.Edges.at({"Bank2.Pins._Pin1", "Label1.Input"})), "");
+  EXPECT_EQ(G.ClusterOf.at("Bank1.Pins._Pin1"), "Bank1: TPinBankComponent");
+}
+
+TEST(FormOutlineTest, LabelsOnlyWhereBothClassesAndPinsAreKnown) {
+  cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::PlexaBasicStreamTypesUnit,
+                       &plexa::STestComponentUnit};
+  plexa::RegisterTestComponents();
+  TClassStreamLabeler L;
+  // Without a registered name the stream type shows as its GUID.
+  EXPECT_EQ(L.Label("TSTestClockComponent", "Output", "TSTestLabelComponent", "Input"),
+            plexa::IIntegerStream::IID.ToString());
+  EXPECT_EQ(L.Label("TSTestClockComponent", "Output", "TNoSuchClass", "Input"), "");
+  EXPECT_EQ(L.Label("TSTestClockComponent", "Output", "TSTestLabelComponent", "Caption"), "");
+  EXPECT_EQ(L.Label("TSTestClockComponent", "Output", "TSTestClockComponent", "Output"),
+            "no common stream type");
+}
+
+}  // namespace
+}  // namespace formconv
