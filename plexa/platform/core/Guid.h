@@ -30,24 +30,26 @@ static_assert(sizeof(TGUID) == 16);
 
 constexpr std::optional<TGUID> TGUID::TryParse(std::string_view Text) {
   if (Text.size() != 38 || Text.front() != '{' || Text.back() != '}') return std::nullopt;
-  for (size_t Dash : {9u, 14u, 19u, 24u})
-    if (Text[Dash] != '-') return std::nullopt;
   auto Nibble = [](char C) -> int {
     if (C >= '0' && C <= '9') return C - '0';
     if (C >= 'a' && C <= 'f') return C - 'a' + 10;
     if (C >= 'A' && C <= 'F') return C - 'A' + 10;
     return -1;
   };
-  // Hex digit positions in display order: 8, 4, 4, 4, 12 digits.
+  // Dashes exactly at 9, 14, 19 and 24; every other place inside the braces a hex digit.
   std::array<uint8_t, 16> Bytes{};
   size_t Out = 0;
-  for (size_t I = 1; I < 37; ++I) {
-    if (Text[I] == '-') continue;
+  for (size_t I = 1; I < 37;) {
+    if (I == 9 || I == 14 || I == 19 || I == 24) {
+      if (Text[I] != '-') return std::nullopt;
+      ++I;
+      continue;
+    }
     int Hi = Nibble(Text[I]);
     int Lo = Nibble(Text[I + 1]);
     if (Hi < 0 || Lo < 0) return std::nullopt;
     Bytes[Out++] = static_cast<uint8_t>(Hi * 16 + Lo);
-    ++I;
+    I += 2;
   }
   TGUID G;
   G.D1 = static_cast<uint32_t>(Bytes[0]) << 24 | static_cast<uint32_t>(Bytes[1]) << 16 |
@@ -58,10 +60,16 @@ constexpr std::optional<TGUID> TGUID::TryParse(std::string_view Text) {
   return G;
 }
 
+namespace detail {
+// Never defined and not constexpr: a MakeGUID literal that reaches it stops the build, and the
+// compiler's message names it.
+void MalformedGuidLiteral();
+}  // namespace detail
+
 // A GUID constant checked at compile time: constexpr TGUID IID = MakeGUID("{...}");
 consteval TGUID MakeGUID(std::string_view Text) {
   auto G = TGUID::TryParse(Text);
-  if (!G) throw "malformed GUID literal";  // not a constant expression: compile error
+  if (!G) detail::MalformedGuidLiteral();
   return *G;
 }
 

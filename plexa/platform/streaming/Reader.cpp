@@ -708,6 +708,13 @@ void TReader::ReadValueInto(TObject& Obj, const TPropInfo& Prop, int64_t Offset)
       break;
     }
     case tkClass: {
+      // An object of its own (a font, a pin, a pin list) is reached through its property only
+      // to read its nested values: a description never replaces it, which would lose it and
+      // leave its holder with nothing. Only a reference to a component can be cleared.
+      if (!Prop.PropClass || !Prop.PropClass->InheritsFrom(&TComponent::StaticClass()))
+        Error("Property " + Prop.Name +
+                  " holds an object of its own: only the object's properties can be stored",
+              Offset);
       TValueType T = NextValue();
       if (T != vaNil) WrongKind("nil", T, Offset);
       ReadIdent();

@@ -144,14 +144,15 @@ TExtended Canonical(const TExtended& E) {
 std::string ExtendedText(const TExtended& Raw) {
   TExtended E = Canonical(Raw);
   bool Negative = (E.SignExponent() & 0x8000) != 0;
+  // The extended is the plain float of the text; the other kinds carry a suffix.
   if ((E.SignExponent() & 0x7FFF) == 0x7FFF)
-    return NonFinite(Negative, (E.Mantissa() << 1) != 0, "x");
+    return NonFinite(Negative, (E.Mantissa() << 1) != 0, "");
 #ifdef PLX_NATIVE_EXTENDED
   long double V = 0;
   std::memcpy(&V, E.Bytes.data(), E.Bytes.size());
-  return ShortestText(V) + "x";
+  return ShortestText(V);
 #else
-  return ShortestText(E.ToDouble()) + "x";
+  return ShortestText(E.ToDouble());
 #endif
 }
 
@@ -325,7 +326,7 @@ class TTextWriter {
       case vaSingle:
         return Put(FloatText(FR.ReadSingle(), "s"));
       case vaDouble:
-        return Put(FloatText(FR.ReadDouble(), ""));
+        return Put(FloatText(FR.ReadDouble(), "r"));
       case vaDate:
         return Put(FloatText(FR.ReadDate(), "d"));
       case vaCurrency:
@@ -867,9 +868,7 @@ class TParser {
     switch (Suffix) {
       case 0:
         if (Point || Exponent) {
-          double V;
-          Parse(V);
-          FW.WriteDouble(V);
+          FW.WriteExtended(ExtendedFrom(Text, B));
         } else {
           int64_t V;
           Parse(V);
@@ -893,6 +892,12 @@ class TParser {
         double V;
         Parse(V);
         FW.WriteDate(V);
+        return;
+      }
+      case 'r': {
+        double V;
+        Parse(V);
+        FW.WriteDouble(V);
         return;
       }
       case 'x':
@@ -934,12 +939,13 @@ class TParser {
         NaN ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
     D = std::copysign(D, Negative ? -1.0 : 1.0);
     switch (Suffix) {
-      case 0:
+      case 'r':
         return FW.WriteDouble(D);
       case 'd':
         return FW.WriteDate(D);
       case 's':
         return FW.WriteSingle(static_cast<float>(D));
+      case 0:
       case 'x':
         return FW.WriteExtended(
             TExtended::Make(static_cast<uint16_t>((Negative ? 0x8000 : 0) | 0x7FFF),

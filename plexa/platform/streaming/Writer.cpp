@@ -155,7 +155,7 @@ void TWriter::WriteBoolean(bool Value) {
 }
 
 void TWriter::WriteFloat(double Value) {
-  WriteDouble(Value);
+  WriteExtended(TExtended::FromDouble(Value));
 }
 
 void TWriter::WriteSingle(float Value) {

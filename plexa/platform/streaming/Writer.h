@@ -55,7 +55,7 @@ class TWriter : public TFiler {
   void WriteUtf8String(std::string_view S);
   void WriteWideString(std::u16string_view S);
   void WriteBoolean(bool Value);
-  void WriteFloat(double Value);  // a double
+  void WriteFloat(double Value);  // an extended, which holds every double exactly
   void WriteSingle(float Value);
   void WriteDouble(double Value);
   void WriteDate(double Value);

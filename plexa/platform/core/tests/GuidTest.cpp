@@ -36,14 +36,40 @@ TEST(GuidTest, EqualOnlyWhenEverySixteenBytesAgree) {
 }
 
 TEST(GuidTest, MalformedTextIsRefused) {
-  for (const char* Bad : {"", "2BFF1BE1-1698-4CFA-A427-9E0801C5B357",
-                          "{2BFF1BE1-1698-4CFA-A427-9E0801C5B35}", "{2BFF1BE1-1698-4CFA-A427-9E0801C5B3577}",
-                          "{2BFF1BE1+1698-4CFA-A427-9E0801C5B357}", "{2BFF1BE1-1698-4CFA-A427-9E0801C5B35G}",
-                          "(2BFF1BE1-1698-4CFA-A427-9E0801C5B357)"}) {
+  const char* Cases[] = {
+      "",
+      "2BFF1BE1-1698-4CFA-A427-9E0801C5B357",
+      "{2BFF1BE1-1698-4CFA-A427-9E0801C5B35}",
+      "{2BFF1BE1-1698-4CFA-A427-9E0801C5B3577}",
+      "{2BFF1BE1+1698-4CFA-A427-9E0801C5B357}",
+      "{2BFF1BE1-1698-4CFA-A427-9E0801C5B35G}",
+      "(2BFF1BE1-1698-4CFA-A427-9E0801C5B357)",
+      // Dashes only at the four places, hex digits everywhere else.
+      "{--234567-1234-1234-1234-123456789012}",
+      "{12345678-1234-1234-1234-1234567890--}",
+      "{1234567-81234-1234-1234-123456789012}",
+      "{12345678-123-41234-1234-123456789012}",
+      "{12345678-1234-1234-1234-12345678901-}",
+      "{12345678-1234-1234-1234--23456789012}",
+      "{-2345678-1234-1234-1234-123456789012}",
+      "{12345678-1234-1234-1234-1234567-9012}",
+      "{12345678-1234-1234-1234-123456789012 ",
+      "{ 2345678-1234-1234-1234-123456789012}",
+      "{12345678-1234-1234-1234-12345678901x}",
+  };
+  for (const char* Bad : Cases) {
     EXPECT_FALSE(TGUID::TryParse(Bad).has_value()) << Bad;
     EXPECT_THROW(TGUID::FromString(Bad), EConvertError) << Bad;
   }
+  // An embedded zero byte is no hex digit either.
+  const std::string_view Zero("{12345678-1234-1234-1234-12345678901\0}", 38);
+  EXPECT_FALSE(TGUID::TryParse(Zero).has_value());
 }
+
+// The parser runs at compile time for MakeGUID: the same answers there.
+static_assert(TGUID::TryParse("{2BFF1BE1-1698-4CFA-A427-9E0801C5B357}").has_value());
+static_assert(!TGUID::TryParse("{--234567-1234-1234-1234-123456789012}").has_value());
+static_assert(!TGUID::TryParse("{12345678-1234-1234-1234-1234567890--}").has_value());
 
 }  // namespace
 }  // namespace cp

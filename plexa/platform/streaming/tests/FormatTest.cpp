@@ -182,12 +182,15 @@ std::vector<TKindCase> KindCases() {
       {"int32", " -32769", Bytes({4, 0xFF, 0x7F, 0xFF, 0xFF})},
       {"int64 beyond int32", " 2147483648L", Bytes({19, 0, 0, 0, 0x80, 0, 0, 0, 0})},
       {"int64 of a small value", " 5L", Bytes({19, 5, 0, 0, 0, 0, 0, 0, 0})},
-      {"extended", " 1.5x", Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F})},
-      {"extended infinity", " -Infx", Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xFF})},
+      {"extended", " 1.5", Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F})},
+      {"extended of a whole value", " 2.0", Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0x40})},
+      {"extended beyond a double", " 1e+4000", Bytes({5, 0x61, 0x8C, 0x55, 0xFE, 0x23, 0x83, 0xBA,
+                                                     0xD1, 0xE6, 0x73})},
+      {"extended infinity", " -Inf", Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xFF})},
       {"single", " 0.1s", Bytes({15, 0xCD, 0xCC, 0xCC, 0x3D})},
-      {"double", " 0.1", Bytes({21, 0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F})},
-      {"double of a whole value", " 2.0", Bytes({21, 0, 0, 0, 0, 0, 0, 0, 0x40})},
-      {"double infinity", " +Inf", Bytes({21, 0, 0, 0, 0, 0, 0, 0xF0, 0x7F})},
+      {"double", " 0.1r", Bytes({21, 0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F})},
+      {"double of a whole value", " 2.0r", Bytes({21, 0, 0, 0, 0, 0, 0, 0, 0x40})},
+      {"double infinity", " +Infr", Bytes({21, 0, 0, 0, 0, 0, 0, 0xF0, 0x7F})},
       {"date", " 45000.25d", Bytes({17, 0, 0, 0, 0, 0x08, 0xF9, 0xE5, 0x40})},
       {"currency", " -12.3456c", Bytes({16, 0xC0, 0x1D, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
       {"currency of a whole value", " 3.0c", Bytes({16, 0x30, 0x75, 0, 0, 0, 0, 0, 0})},
@@ -292,7 +295,12 @@ TEST(FormatTest, TextSpellingsThatAreNotTheCanonicalOne) {
       {"$100000000L", Bytes({19, 0, 0, 0, 0, 1, 0, 0, 0})},
       {"3000000000", Bytes({19, 0x00, 0x5E, 0xD0, 0xB2, 0, 0, 0, 0})},
       {"+7", Bytes({2, 7})},
-      {"1.50e1", Bytes({21, 0, 0, 0, 0, 0, 0, 0x2E, 0x40})},
+      // A float without a suffix is an extended, as it is with the x suffix.
+      {"0.5", Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x3F})},
+      {"0.5x", Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x3F})},
+      {"1.50e1", Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x02, 0x40})},
+      {"+Infx", Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F})},
+      {"1.50e1R", Bytes({21, 0, 0, 0, 0, 0, 0, 0x2E, 0x40})},
       {"2c", Bytes({16, 0x20, 0x4E, 0, 0, 0, 0, 0, 0})},
       {"'a' +\n  'b'#98", Bytes({6, 3, "ab", 98})},
       {"#$41#66", Bytes({6, 2, "AB"})},
@@ -418,6 +426,24 @@ TEST(WriterTest, IdentifiersAndIntegersTakeTheirShortestForm) {
     TMemoryStream S;
     TWriter(S).WriteInteger(C.Value);
     EXPECT_EQ(Hex(S.Bytes()), Hex(C.Bytes)) << C.Value;
+  }
+}
+
+TEST(WriterTest, FloatsAreWrittenAsExtendedsAndEachKindByItsOwnCall) {
+  TMemoryStream S;
+  TWriter W(S);
+  W.WriteFloat(0.5);
+  W.WriteDouble(0.5);
+  W.WriteSingle(0.5f);
+  EXPECT_EQ(Hex(S.Bytes()), Hex(Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x3F,  //
+                                       21, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F,       //
+                                       15, 0, 0, 0, 0x3F})));
+  // Whatever double WriteFloat is given comes back from the reader exactly.
+  for (double V : {0.1, -1e300, 5e-324, 3.141592653589793}) {
+    TMemoryStream M;
+    TWriter(M).WriteFloat(V);
+    TMemoryStream In(M.Bytes());
+    EXPECT_EQ(TReader(In).ReadFloat(), V);
   }
 }
 

@@ -1,0 +1,8 @@
+// Compiled by GuidLiteralCheck.cmake with PLX_GUID_LITERAL set to the literal under test.
+#include <plexa/platform/core/Guid.h>
+
+constexpr cp::TGUID Literal = cp::MakeGUID(PLX_GUID_LITERAL);
+
+int main() {
+  return Literal.D1 == 0 ? 1 : 0;
+}
