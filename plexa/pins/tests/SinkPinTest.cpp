@@ -2,6 +2,8 @@
 // Assign, sending upstream, and destroying either end.
 #include <plexa/pins/tests/TestPins.h>
 
+#include <tuple>
+
 namespace plexa::test {
 namespace {
 
@@ -105,6 +107,24 @@ TEST_F(SinkPinTest, RefusedLinksKeepTheCurrentOne) {
   EXPECT_TRUE(K.CanLinkWith(nullptr));
   EXPECT_FALSE(K.CanConnectTo(nullptr));
   EXPECT_FALSE(K.CanLinkWith(&Sibling));
+}
+
+TEST_F(SinkPinTest, BothEndsMustSupportTheOthersStreamTypes) {
+  // Up serves the value stream upstream, which S1 does not implement; OtherTypes serves a stream
+  // that K does not implement. Either end's refusal refuses the link, asked from either end.
+  TUpstreamSink Up(&Owner);
+  TLogSource OtherTypes(&Owner, {IOtherStream::IID});
+  TValueSource Both(&Owner);
+  const std::tuple<TPXSourcePin*, TPXSinkPin*, bool> Cases[] = {
+      {&S1, &Up, false}, {&OtherTypes, &K, false}, {&Both, &Up, true}, {&S1, &K, true}};
+  for (auto [Source, Sink, Ok] : Cases) {
+    EXPECT_EQ(Sink->CanLinkWith(Source), Ok);
+    EXPECT_EQ(Source->CanLinkWith(Sink), Ok);
+    EXPECT_EQ(Source->CanConnectTo(Sink), Ok);
+    EXPECT_EQ(Sink->Connect(Source), Ok);
+    EXPECT_EQ(Source->SinkCount(), Ok ? 1 : 0);
+    Sink->Connect(nullptr);
+  }
 }
 
 TEST_F(SinkPinTest, DependsOnAnswersForItsOwnSourceOnly) {

@@ -258,6 +258,112 @@ TEST_F(SourcePinTest, ANestedPassPassesTheNewsOfTheDeathOn) {
   EXPECT_EQ(B.SourcePin, nullptr);
 }
 
+// A source whose accessors are overridden: every pass must go through them. SinkAt answers a
+// stand-in for position 0, SinkHandler answers the second handler, and each call is counted.
+class TMappedSource : public TLogSource {
+  CP_CLASS(TMappedSource, TLogSource)
+
+ public:
+  using TLogSource::TLogSource;
+  int32_t SinkCount() override {
+    ++Counts;
+    return TLogSource::SinkCount();
+  }
+  TPXSinkPin* SinkAt(int32_t Index) override {
+    ++Ats;
+    return Index == 0 && StandIn ? StandIn : TLogSource::SinkAt(Index);
+  }
+  TPXStreamHandler SinkHandler(int32_t Index) override {
+    ++Handlers;
+    TLogSource::SinkHandler(Index);  // keeps the range check
+    return Handler2();
+  }
+  TPXSinkPin* StandIn = nullptr;
+  int Counts = 0, Ats = 0, Handlers = 0;
+};
+
+const cp::TClassInfo& TMappedSource::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TMappedSource>("TMappedSource").Build();
+  return Info;
+}
+
+TEST_F(SourcePinTest, APassAsksTheAccessorsOfAClassThatOverridesThem) {
+  TMappedSource Mapped(&Owner);
+  TValueSink A(&Owner, 'A'), B(&Owner, 'B'), C(&Owner, 'C'), StandIn(&Owner, 'S');
+  for (TValueSink* K : {&A, &B, &C}) ASSERT_TRUE(K->Connect(&Mapped));
+  Mapped.Calls.clear();
+  Mapped.StandIn = &StandIn;
+  Mapped.Counts = Mapped.Ats = Mapped.Handlers = 0;
+
+  Mapped.SendData(4, 0);
+  ASSERT_EQ(Mapped.Calls.size(), 3u);
+  EXPECT_EQ(Mapped.Calls[0].Pin, static_cast<IPXPin*>(&StandIn));
+  EXPECT_EQ(Mapped.Calls[1].Pin, static_cast<IPXPin*>(&B));
+  for (const TCall& Call : Mapped.Calls) EXPECT_EQ(Call.Handler, 2);
+  EXPECT_EQ(Mapped.Counts, 4);  // once for the pass, then once per sink for the last flag
+  EXPECT_EQ(Mapped.Ats, 3);
+  EXPECT_EQ(Mapped.Handlers, 3);
+}
+
+TEST_F(SourcePinTest, APassFollowsTheLiveRecordsAndCount) {
+  // A's handler drops B and links D: the pass serves the records as they are then, and the last
+  // flag goes by the live count.
+  Link("ABC");
+  TValueSink D(&Owner, 'D');
+  Source.OnCall = [&](IPXPin* Pin, TPXDispatchFlags) {
+    if (Pin != static_cast<IPXPin*>(&Sink('A'))) return;
+    Sink('B').Connect(nullptr);
+    D.Connect(&Source);
+  };
+  Source.SendData(1, 0);
+  EXPECT_EQ(Served(), "A:0 D:3 C:0 D:2");
+
+  // A link added during the pass is not served in it, and then no served sink is the last.
+  Sinks.clear();
+  Source.OnCall = nullptr;
+  D.Connect(nullptr);
+  Link("AB");
+  TValueSink E(&Owner, 'E');
+  Source.OnCall = [&](IPXPin* Pin, TPXDispatchFlags) {
+    if (Pin == static_cast<IPXPin*>(&Sink('A'))) E.Connect(&Source);
+  };
+  Source.SendData(1, 0);
+  EXPECT_EQ(Served(), "A:0 E:3 B:0");
+  Source.OnCall = nullptr;
+}
+
+TEST_F(SourcePinTest, OnlyThePushBackBitOfAnAnswerCounts) {
+  Link("AB");
+  Source.Answers[&Sink('A')] = TPXHandlerResult::FromBits(0xFE);
+  Source.SendData(1, 0);
+  EXPECT_EQ(Penalties(Source), "0 0");
+  Source.Answers[&Sink('A')] = TPXHandlerResult::FromBits(0xFF);
+  Source.SendData(1, 0);
+  EXPECT_EQ(Penalties(Source), "0 3");
+}
+
+TEST_F(SourcePinTest, DroppingLinksLeavesTheSinksOwnHandlerAndNames) {
+  RegisterStreamName(IValueStream::IID, "Values");
+  for (bool Destroy : {false, true}) {
+    SCOPED_TRACE(Destroy ? "source destroyed" : "source disconnected");
+    auto* Up = new TValueSource(&Owner);
+    TUpstreamSink K(&Owner);
+    ASSERT_TRUE(K.Connect(Up));
+    const TPXStreamHandler Own = K.Handler;
+    ASSERT_TRUE(Own);
+    if (Destroy)
+      Up->Free();
+    else
+      Up->Disconnect();
+    EXPECT_EQ(K.SourcePin, nullptr);
+    EXPECT_EQ(K.Handler, Own);
+    EXPECT_EQ(K.StreamName, "Values");
+    EXPECT_EQ(K.SourceStreamName, "Values");
+    if (!Destroy) Up->Free();
+  }
+  StreamTypeNames.Clear();
+}
+
 TEST_F(SourcePinTest, ADestroyWatchIsGivenBackWhenThePinLives) {
   int32_t Mine = 1;
   Source.DestroyWatch = &Mine;

@@ -1,11 +1,60 @@
 #include <plexa/platform/core/Component.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <plexa/platform/core/List.h>
 #include <plexa/platform/core/Text.h>
 
 namespace cp {
+
+namespace {
+
+// Hashes and compares names with ASCII letters folded, as SameText does.
+struct TFoldHash {
+  size_t operator()(std::string_view S) const {
+    size_t H = 14695981039346656037ull;
+    for (unsigned char Ch : S) {
+      if (Ch >= 'a' && Ch <= 'z') Ch = static_cast<unsigned char>(Ch - 'a' + 'A');
+      H = (H ^ Ch) * 1099511628211ull;
+    }
+    return H;
+  }
+};
+struct TFoldEqual {
+  bool operator()(std::string_view A, std::string_view B) const {
+    return A.size() == B.size() && SameText(A, B);
+  }
+};
+
+std::vector<TComponentObserver>& Observers() {
+  static std::vector<TComponentObserver> List;
+  return List;
+}
+
+uint64_t NextOrder = 0;
+
+}  // namespace
+
+// The keys view the components' own names: a name leaves the index before it changes.
+struct TComponent::TNameIndex {
+  std::unordered_map<std::string_view, TComponent*, TFoldHash, TFoldEqual> Map;
+};
+
+void AddComponentObserver(TComponentObserver Observer) {
+  auto& L = Observers();
+  if (std::find(L.begin(), L.end(), Observer) == L.end()) L.push_back(Observer);
+}
+
+void RemoveComponentObserver(TComponentObserver Observer) {
+  auto& L = Observers();
+  L.erase(std::remove(L.begin(), L.end(), Observer), L.end());
+}
+
+void NotifyComponentChange(TComponent* C, TComponentChange Change) {
+  if (!C || C->IsDestroying()) return;
+  for (size_t I = 0; I < Observers().size(); ++I) Observers()[I](C, Change);
+}
 
 const TClassInfo& TComponent::StaticClass() {
   static const TClassInfo Info = TClassDef<TComponent>("TComponent")
@@ -17,7 +66,8 @@ const TClassInfo& TComponent::StaticClass() {
 }
 
 TComponent::TComponent(TComponent* AOwner) {
-  if (AOwner) AOwner->InsertComponent(this);
+  // Nothing can find a component before it has a name or components of its own.
+  if (AOwner) AOwner->Insert(this, false);
 }
 
 TComponent::~TComponent() {
@@ -50,17 +100,46 @@ int32_t TComponent::ComponentIndex() const {
 }
 
 TComponent* TComponent::FindComponent(std::string_view AName) const {
-  if (AName.empty()) return nullptr;
-  for (TComponent* C : FComponents)
-    if (SameText(C->FName, AName)) return C;
-  return nullptr;
+  if (AName.empty() || !FNames) return nullptr;
+  auto It = FNames->Map.find(AName);
+  return It == FNames->Map.end() ? nullptr : It->second;
+}
+
+TComponent* TComponent::FindComponentExact(std::string_view AName) const {
+  TComponent* C = FindComponent(AName);
+  return C && C->FName == AName ? C : nullptr;
 }
 
 void TComponent::ValidateRename(const TComponent* AComponent, std::string_view NewName) const {
-  if (NewName.empty()) return;
-  for (const TComponent* C : FComponents)
-    if (C != AComponent && SameText(C->FName, NewName))
-      throw EComponentError("A component named " + std::string(NewName) + " already exists");
+  const TComponent* C = FindComponent(NewName);
+  if (C && C != AComponent)
+    throw EComponentError("A component named " + std::string(NewName) + " already exists");
+}
+
+void TComponent::IndexName(TComponent* AComponent) {
+  if (AComponent->FName.empty()) return;
+  if (!FNames) FNames = std::make_unique<TNameIndex>();
+  FNames->Map.emplace(AComponent->FName, AComponent);
+}
+
+void TComponent::UnindexName(TComponent* AComponent) {
+  if (AComponent->FName.empty() || !FNames) return;
+  auto It = FNames->Map.find(AComponent->FName);
+  if (It != FNames->Map.end() && It->second == AComponent) FNames->Map.erase(It);
+}
+
+// Keeps this component in its owner's list of branches when it gains its first component or
+// loses its last.
+void TComponent::OwnsComponentsChanged() {
+  if (!FOwner) return;
+  auto& B = FOwner->FOwners;
+  auto It = std::lower_bound(B.begin(), B.end(), this,
+                             [](const TComponent* A, const TComponent* X) { return A->FOrder < X->FOrder; });
+  const bool Listed = It != B.end() && *It == this;
+  if (!FComponents.empty() && !Listed)
+    B.insert(It, this);
+  else if (FComponents.empty() && Listed)
+    B.erase(It);
 }
 
 void TComponent::SetName(const std::string& NewName) {
@@ -76,8 +155,11 @@ void TComponent::SetName(const std::string& NewName) {
                             F->FieldClass->Name + " cannot hold " + NewName + ": " + ClassName());
   }
   SetReference(false);
+  if (FOwner) FOwner->UnindexName(this);
   FName = NewName;
+  if (FOwner) FOwner->IndexName(this);
   SetReference(true);
+  NotifyComponentChange(this, TComponentChange::ccNamed);
 }
 
 void TComponent::SetReference(bool Enable) {
@@ -91,21 +173,37 @@ void TComponent::SetReference(bool Enable) {
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
+  Insert(AComponent, true);
+}
+
+void TComponent::Insert(TComponent* AComponent, bool Notify) {
   if (!AComponent || AComponent == this) throw EComponentError("Invalid component to insert");
   if (AComponent->FOwner == this) return;
   ValidateRename(AComponent, AComponent->FName);
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
+  AComponent->FOrder = ++NextOrder;
+  IndexName(AComponent);
+  if (!AComponent->FComponents.empty()) FOwners.push_back(AComponent);
+  if (FComponents.size() == 1) OwnsComponentsChanged();
   AComponent->SetReference(true);
+  if (Notify) NotifyComponentChange(AComponent, TComponentChange::ccInserted);
 }
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
   auto It = std::find(FComponents.begin(), FComponents.end(), AComponent);
   if (It == FComponents.end()) return;
   AComponent->SetReference(false);
+  UnindexName(AComponent);
+  if (!AComponent->FComponents.empty()) {
+    auto B = std::find(FOwners.begin(), FOwners.end(), AComponent);
+    if (B != FOwners.end()) FOwners.erase(B);
+  }
   FComponents.erase(It);
   AComponent->FOwner = nullptr;
+  if (FComponents.empty()) OwnsComponentsChanged();
+  NotifyComponentChange(AComponent, TComponentChange::ccRemoved);
 }
 
 void TComponent::DestroyComponents() {
@@ -127,6 +225,7 @@ void TComponent::SetDesigning(bool Value, bool Recursive) {
   SetState(csDesigning, Value);
   if (Recursive)
     for (TComponent* C : FComponents) C->SetDesigning(Value, true);
+  NotifyComponentChange(this, TComponentChange::ccDesigning);
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }

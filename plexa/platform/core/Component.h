@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,22 @@ namespace cp {
 
 enum TComponentStateFlag : uint8_t { csLoading, csReading, csWriting, csDestroying, csDesigning };
 using TComponentState = TSet<TComponentStateFlag, uint8_t>;
+
+class TComponent;
+
+// What can change which component a name finds. Observers hear of each change after it is made;
+// nothing is reported of a component that is being destroyed.
+enum class TComponentChange : uint8_t {
+  ccNamed,      // the component got a name or another one
+  ccInserted,   // an existing component was taken into an owner (not at its creation)
+  ccRemoved,    // a component left its owner without being destroyed
+  ccDesigning,  // the design state of a component (and those it owns) changed
+  ccShown,      // a form or data module came onto the screen
+};
+using TComponentObserver = void (*)(TComponent* C, TComponentChange Change);
+void AddComponentObserver(TComponentObserver Observer);
+void RemoveComponentObserver(TComponentObserver Observer);
+void NotifyComponentChange(TComponent* C, TComponentChange Change);
 
 class TComponent : public TPersistent {
   CP_CLASS(TComponent, TPersistent)
@@ -64,8 +81,17 @@ class TComponent : public TPersistent {
   // Raises EListError for a position outside 0 .. ComponentCount - 1.
   TComponent* Components(int32_t Index) const;
   int32_t ComponentIndex() const;
-  // An owned component by name, ignoring letter case, or nullptr.
+  // An owned component by name, ignoring letter case, or nullptr. Owners keep their
+  // components indexed by name, so this does not scan.
   TComponent* FindComponent(std::string_view AName) const;
+  // An owned component named exactly AName (letter case counts), or nullptr.
+  TComponent* FindComponentExact(std::string_view AName) const;
+  // Calls Visit(C) for every component under this one (owned, or owned by those, and so on)
+  // named exactly AName, in depth-first pre-order (a component before those it owns, those
+  // before its next sibling), until Visit answers true; answers whether it did. Only the
+  // branches that own components are walked. An empty name visits the unnamed components.
+  template <class F>
+  bool ForEachNamed(std::string_view AName, F&& Visit) const;
 
   // Takes AComponent into this component's ownership (out of its previous owner's).
   void InsertComponent(TComponent* AComponent);
@@ -109,17 +135,51 @@ class TComponent : public TPersistent {
   void SetReference(bool Enable);
 
  private:
+  struct TNameIndex;
   void ValidateRename(const TComponent* AComponent, std::string_view NewName) const;
   void Destroying();
+  void Insert(TComponent* AComponent, bool Notify);
+  void IndexName(TComponent* AComponent);
+  void UnindexName(TComponent* AComponent);
+  void OwnsComponentsChanged();
 
   TComponent* FOwner = nullptr;
   std::string FName;
   std::vector<TComponent*> FComponents;
+  std::unique_ptr<TNameIndex> FNames;   // named owned components by name, letter case ignored
+  std::vector<TComponent*> FOwners;     // owned components that own components, in order
+  uint64_t FOrder = 0;                  // rises with every insertion: sorts FComponents
   TComponentState FComponentState;
   int32_t FTag = 0;
   int32_t FDesignLeft = 0;
   int32_t FDesignTop = 0;
 };
+
+template <class F>
+bool TComponent::ForEachNamed(std::string_view AName, F&& Visit) const {
+  if (AName.empty()) {
+    for (int32_t I = 0; I < ComponentCount(); ++I) {
+      TComponent* C = Components(I);
+      if (C->FName.empty() && Visit(C)) return true;
+      if (C->ComponentCount() > 0 && C->ForEachNamed(AName, Visit)) return true;
+    }
+    return false;
+  }
+  TComponent* Named = FindComponentExact(AName);
+  // The named one comes before the branches inserted after it, and before its own.
+  for (size_t I = 0; I < FOwners.size(); ++I) {
+    TComponent* Branch = FOwners[I];
+    if (Named && Branch->FOrder >= Named->FOrder) {
+      TComponent* Next = Named;
+      Named = nullptr;
+      if (Visit(Next)) return true;
+      if (I >= FOwners.size()) break;
+      Branch = FOwners[I];
+    }
+    if (Branch->ForEachNamed(AName, Visit)) return true;
+  }
+  return Named && Visit(Named);
+}
 
 template <class T>
 TComponent* CreateComponent(TComponent* Owner) {

@@ -63,12 +63,14 @@ TDataModule* TScreen::DataModules(int32_t Index) const {
 }
 void TScreen::AddForm(TCustomForm* Form) {
   FForms.push_back(Form);
+  NotifyComponentChange(Form, TComponentChange::ccShown);
 }
 void TScreen::RemoveForm(TCustomForm* Form) {
   Erase(FForms, Form);
 }
 void TScreen::AddDataModule(TDataModule* Module) {
   FDataModules.push_back(Module);
+  NotifyComponentChange(Module, TComponentChange::ccShown);
 }
 void TScreen::RemoveDataModule(TDataModule* Module) {
   Erase(FDataModules, Module);

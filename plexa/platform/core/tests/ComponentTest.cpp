@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,98 @@ TEST(PersistentTest, AssigningAnUnrelatedObjectNamesBothClasses) {
     EXPECT_STREQ(E.what(), "Cannot assign a TComponent to a TComponent");
   }
   EXPECT_THROW(A.Assign(nullptr), EConvertError);
+}
+
+TEST(ComponentTest, NamesStayFindableThroughRenamesMovesAndRemovals) {
+  TComponent Owner(nullptr), Other(nullptr);
+  auto* A = new TComponent(&Owner);
+  A->SetName("Clock1");
+  EXPECT_EQ(Owner.FindComponent("CLOCK1"), A);
+  EXPECT_EQ(Owner.FindComponentExact("Clock1"), A);
+  EXPECT_EQ(Owner.FindComponentExact("CLOCK1"), nullptr);  // letter case counts here
+
+  A->SetName("Clock2");
+  EXPECT_EQ(Owner.FindComponent("Clock1"), nullptr);
+  EXPECT_EQ(Owner.FindComponent("clock2"), A);
+  auto* B = new TComponent(&Owner);
+  B->SetName("Clock1");  // the old name is free again
+  EXPECT_EQ(Owner.FindComponent("Clock1"), B);
+
+  Other.InsertComponent(A);
+  EXPECT_EQ(Owner.FindComponent("Clock2"), nullptr);
+  EXPECT_EQ(Other.FindComponent("Clock2"), A);
+  Other.RemoveComponent(A);
+  EXPECT_EQ(Other.FindComponent("Clock2"), nullptr);
+  A->SetName("Clock1");  // no owner: no clash
+  EXPECT_THROW(Owner.InsertComponent(A), EComponentError);
+  A->Free();
+  B->SetName("");
+  EXPECT_EQ(Owner.FindComponent("Clock1"), nullptr);
+  B->Free();
+  EXPECT_EQ(Owner.ComponentCount(), 0);
+}
+
+// The plain walk that ForEachNamed must agree with: every component, depth first, pre-order.
+void PlainWalk(const TComponent& R, const std::string& Name, std::vector<TComponent*>& Out) {
+  for (int32_t I = 0; I < R.ComponentCount(); ++I) {
+    TComponent* C = R.Components(I);
+    if (C->Name() == Name) Out.push_back(C);
+    PlainWalk(*C, Name, Out);
+  }
+}
+
+TEST(ComponentTest, NamedWalkVisitsWhatAFullWalkFindsInTheSameOrder) {
+  // Random trees with a few names reused at different depths, changed by random inserts,
+  // moves, renames and frees; after every step each name is walked both ways.
+  const std::vector<std::string> Names = {"", "A", "B", "a", "C"};
+  for (uint32_t Seed = 1; Seed <= 40; ++Seed) {
+    std::mt19937 Rng(Seed);
+    auto Pick = [&](size_t N) { return std::uniform_int_distribution<size_t>(0, N - 1)(Rng); };
+    TComponent Root(nullptr);
+    std::vector<TComponent*> All{&Root};
+    auto Subtree = [](TComponent* Top, TComponent* C) {
+      for (; C; C = C->Owner())
+        if (C == Top) return true;
+      return false;
+    };
+    for (int Step = 0; Step < 120; ++Step) {
+      const size_t Kind = Pick(6);
+      TComponent* C = All[Pick(All.size())];
+      try {
+        if (Kind <= 2) {
+          All.push_back(new TComponent(C));
+          All.back()->SetName(Names[Pick(Names.size())]);
+        } else if (Kind == 3 && C != &Root) {
+          C->SetName(Names[Pick(Names.size())]);
+        } else if (Kind == 4 && C != &Root) {
+          TComponent* To = All[Pick(All.size())];
+          if (!Subtree(C, To)) To->InsertComponent(C);
+        } else if (Kind == 5 && C != &Root) {
+          std::vector<TComponent*> Keep;
+          for (TComponent* X : All)
+            if (!Subtree(C, X)) Keep.push_back(X);
+          C->Free();
+          All = Keep;
+        }
+      } catch (const EComponentError&) {
+        // A taken name: nothing changed.
+      }
+      for (const std::string& N : Names) {
+        std::vector<TComponent*> Expected, Got;
+        PlainWalk(Root, N, Expected);
+        Root.ForEachNamed(N, [&](TComponent* X) {
+          Got.push_back(X);
+          return false;
+        });
+        ASSERT_EQ(Got, Expected) << "seed " << Seed << " step " << Step << " name " << N;
+        if (!Expected.empty()) {  // stopping at the first answer
+          TComponent* First = nullptr;
+          EXPECT_TRUE(Root.ForEachNamed(N, [&](TComponent* X) { return (First = X) != nullptr; }));
+          EXPECT_EQ(First, Expected.front());
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
