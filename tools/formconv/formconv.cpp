@@ -37,7 +37,9 @@ as C++ source for embedding in a program, or shows the links stored in it.
                      binary (binary input is checked, then embedded as it is)
   -l, --links        list the components of the form and the links it stores
                      (source pin -> sink pin); a stored name that matches no
-                     component of the form is reported and makes the exit status 1
+                     component of the form, or a link that the classes formconv
+                     knows could never make, is reported and makes the exit
+                     status 1
   -g, --graph        write the link graph in Graphviz DOT: one node per pin,
                      grouped by component, one edge from source pin to sink pin,
                      labelled by stream type for the component classes formconv
@@ -162,20 +164,29 @@ bool IsBinary(const std::string& Data) {
   return Data.compare(0, 4, "TPF0") == 0;
 }
 
-// The link graph, labelled through the classes of the project's own components.
-std::string Graph(const formconv::TOutline& Outline) {
+// What the classes of the project's own components tell about stored links.
+struct TClassKnowledge {
+  TClassKnowledge() {
+    plexa::RegisterTestComponents();
+    plexa::RegisterStreamName(plexa::IIntegerStream::IID, "IIntegerStream");
+    plexa::RegisterStreamName(plexa::IFloatStream::IID, "IFloatStream");
+  }
   cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::PlexaBasicStreamTypesUnit,
                        &plexa::STestComponentUnit};
-  plexa::RegisterTestComponents();
-  plexa::RegisterStreamName(plexa::IIntegerStream::IID, "IIntegerStream");
-  plexa::RegisterStreamName(plexa::IFloatStream::IID, "IFloatStream");
-  formconv::TClassStreamLabeler Labeler;
-  return formconv::LinkGraphDot(Outline, [&Labeler](const std::string& SourceClass,
-                                                    const std::string& SourcePin,
-                                                    const std::string& SinkClass,
-                                                    const std::string& SinkPin) {
-    return Labeler.Label(SourceClass, SourcePin, SinkClass, SinkPin);
-  });
+  formconv::TClassStreamLabeler Labeler;  // freed before the units end
+};
+
+// The ends of L as (class, pin below the component), when both are components of the form.
+bool Ends(const formconv::TOutline& O, const formconv::TStoredLink& L, std::string Classes[2],
+          std::string Pins[2]) {
+  const std::string* Paths[2] = {&L.SourcePin(), &L.SinkPin()};
+  for (int I = 0; I < 2; ++I) {
+    const std::string C = O.ComponentOf(*Paths[I]);
+    if (C.empty()) return false;
+    Classes[I] = O.FindComponent(C)->ClassName;
+    Pins[I] = Paths[I]->substr(C.size() + 1);
+  }
+  return true;
 }
 
 struct TOptions {
@@ -280,12 +291,23 @@ int Run(const TOptions& O) {
       if (!Binary) Bytes = cp::ObjectTextToBinary(Data, Map);
       formconv::TOutline Outline =
           Binary ? formconv::ReadOutline(AsBytes(Data)) : formconv::ReadOutline(Bytes, &Map);
+      TClassKnowledge Classes;
       if (Mode == 'g') {
-        Result = Graph(Outline);
+        Result = formconv::LinkGraphDot(Outline, [&Classes](const std::string& SourceClass,
+                                                            const std::string& SourcePin,
+                                                            const std::string& SinkClass,
+                                                            const std::string& SinkPin) {
+          return Classes.Labeler.Label(SourceClass, SourcePin, SinkClass, SinkPin);
+        });
       } else {
         Result = formconv::OutlineListing(Outline);
         for (const formconv::TStoredLink& L : Outline.Links) {
           std::string Problem = formconv::MatchProblem(L);
+          std::string Class[2], Pin[2];
+          if (Problem.empty() && Ends(Outline, L, Class, Pin))
+            if (std::string Why = Classes.Labeler.Check(Class[0], Pin[0], Class[1], Pin[1]);
+                !Why.empty())
+              Problem = L.HolderPin + " names " + L.Name + ", but " + Why;
           if (Problem.empty()) continue;
           Status = 1;
           if (L.Place.Line > 0)

@@ -229,6 +229,25 @@ TEST(FormOutlineTest, LabelsOnlyWhereBothClassesAndPinsAreKnown) {
   EXPECT_EQ(L.Label("TSTestClockComponent", "Output", "TSTestLabelComponent", "Caption"), "");
   EXPECT_EQ(L.Label("TSTestClockComponent", "Output", "TSTestClockComponent", "Output"),
             "no common stream type");
+
+  // Links that the classes could never make.
+  struct {
+    const char *SourceClass, *SourcePin, *SinkClass, *SinkPin, *Problem;
+  } Cases[] = {
+      {"TSTestClockComponent", "Output", "TSTestProgressComponent", "Input", ""},
+      {"TSTestClockComponent", "Output", "TNoSuchClass", "Input", ""},
+      {"TSTestClockComponent", "Outptu", "TSTestLabelComponent", "Input",
+       "TSTestClockComponent publishes no pin Outptu"},
+      {"TSTestClockComponent", "Output", "TSTestLabelComponent", "Caption",
+       "TSTestLabelComponent publishes no pin Caption"},
+      {"TSTestLabelComponent", "Input", "TSTestProgressComponent", "Input",
+       "Input of TSTestLabelComponent is not a source pin"},
+      {"TSTestClockComponent", "Output", "TSTestClockComponent", "Output",
+       "Output of TSTestClockComponent is not a sink pin"},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(L.Check(C.SourceClass, C.SourcePin, C.SinkClass, C.SinkPin), C.Problem)
+        << C.SourcePin << " -> " << C.SinkPin;
 }
 
 }  // namespace
