@@ -66,6 +66,11 @@ struct TFailure {
   std::string Message;
 };
 
+// A failure to write the output; the message names it.
+struct TWriteFailure {
+  std::string Message;
+};
+
 // A usage error: exit status 2.
 struct TUsageError {
   std::string Message;
@@ -107,7 +112,7 @@ std::string ReadInput(const std::string& Name) {
 void WriteOutput(const std::string& Name, const std::string& Shown, const std::string& Data) {
   int Fd = Name == "-" ? STDOUT_FILENO
                        : ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (Fd < 0) throw TFailure{Shown + ": cannot open for writing: " + ErrnoText()};
+  if (Fd < 0) throw TWriteFailure{Shown + ": cannot open for writing: " + ErrnoText()};
   size_t Done = 0;
   while (Done < Data.size()) {
     ssize_t N = ::write(Fd, Data.data() + Done, Data.size() - Done);
@@ -115,12 +120,12 @@ void WriteOutput(const std::string& Name, const std::string& Shown, const std::s
     if (N < 0) {
       std::string Reason = ErrnoText();
       if (Fd != STDOUT_FILENO) ::close(Fd);
-      throw TFailure{Shown + ": cannot write: " + Reason};
+      throw TWriteFailure{Shown + ": cannot write: " + Reason};
     }
     Done += static_cast<size_t>(N);
   }
   if (Fd != STDOUT_FILENO && ::close(Fd) != 0)
-    throw TFailure{Shown + ": cannot write: " + ErrnoText()};
+    throw TWriteFailure{Shown + ": cannot write: " + ErrnoText()};
 }
 
 bool IsIdentifier(const std::string& S) {
@@ -333,10 +338,10 @@ int Run(const TOptions& O) {
     }
     WriteOutput(O.Output, ShownOut, Result);
     return Status;
+  } catch (const TWriteFailure& F) {
+    std::fprintf(stderr, "formconv: %s\n", OneLine(F.Message).c_str());
   } catch (const TFailure& F) {
-    const bool AboutOutput = F.Message.starts_with(ShownOut + ": ");
-    std::fprintf(stderr, "formconv: %s\n",
-                 OneLine(AboutOutput ? F.Message : Shown + ": " + F.Message).c_str());
+    std::fprintf(stderr, "formconv: %s: %s\n", OneLine(Shown).c_str(), OneLine(F.Message).c_str());
   } catch (const cp::Exception& E) {  // the read and write errors of the conversion
     std::fprintf(stderr, "%s\n", Located(Shown, E).c_str());
   } catch (const std::exception& E) {
