@@ -196,8 +196,8 @@ void Classify(const TOutline& Outline, TStoredLink& L) {
   }
   const bool PinListEntry = S.size() == 3 && S[2].starts_with("_Pin");
   const bool OwnRoot = !Outline.Components.empty() && S[0] == Outline.Components[0].Name;
-  L.Match = S.size() >= 3 && !PinListEntry && !OwnRoot ? TNameMatch::OtherRoot
-                                                        : TNameMatch::NoComponent;
+  L.Match =
+      S.size() >= 3 && !PinListEntry && !OwnRoot ? TNameMatch::OtherRoot : TNameMatch::NoComponent;
 }
 
 std::string Quoted(const std::string& S) {
@@ -240,8 +240,9 @@ TOutline ReadOutline(std::span<const uint8_t> Bytes, const cp::TTextMap* Map) {
 std::string MatchProblem(const TStoredLink& L) {
   switch (L.Match) {
     case TNameMatch::Disconnected:
-      return L.HolderPin + " stores (Disconnected), which names no pin: its link was unresolved "
-                           "when the form was written";
+      return L.HolderPin +
+             " stores (Disconnected), which names no pin: its link was unresolved "
+             "when the form was written";
     case TNameMatch::NoComponent: {
       const std::string C = Segments(L.Name)[0];
       return L.HolderPin + " names " + L.Name + ", but the form has no component " + C;

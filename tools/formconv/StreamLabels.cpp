@@ -26,8 +26,7 @@ plexa::TPXPin* TClassStreamLabeler::PinOf(const std::string& ClassName, const st
   return I < 0 ? nullptr : dynamic_cast<plexa::TPXPin*>(Entries.Objects(I));
 }
 
-std::string TClassStreamLabeler::Label(const std::string& SourceClass,
-                                       const std::string& SourcePin,
+std::string TClassStreamLabeler::Label(const std::string& SourceClass, const std::string& SourcePin,
                                        const std::string& SinkClass, const std::string& SinkPin) {
   plexa::TPXPin* Source = PinOf(SourceClass, SourcePin);
   plexa::TPXPin* Sink = PinOf(SinkClass, SinkPin);
@@ -40,8 +39,7 @@ std::string TClassStreamLabeler::Label(const std::string& SourceClass,
   return "no common stream type";
 }
 
-std::string TClassStreamLabeler::Check(const std::string& SourceClass,
-                                       const std::string& SourcePin,
+std::string TClassStreamLabeler::Check(const std::string& SourceClass, const std::string& SourcePin,
                                        const std::string& SinkClass, const std::string& SinkPin) {
   const bool Known = cp::GetClass(SourceClass) && cp::GetClass(SinkClass);
   if (!Known) return {};

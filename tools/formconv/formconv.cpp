@@ -27,7 +27,8 @@ namespace {
 
 constexpr const char* Usage = "Usage: formconv [OPTION]... [--] [INPUT [OUTPUT]]";
 
-constexpr const char* Help = R"(Converts a form description between the binary and the text format, writes it
+constexpr const char* Help =
+    R"(Converts a form description between the binary and the text format, writes it
 as C++ source for embedding in a program, or shows the links stored in it.
 
   -t, --to-text      convert a binary description to text
@@ -204,10 +205,14 @@ struct TOptions {
 // Answers false when the program is done (help, version).
 bool ParseOptions(int argc, char** argv, TOptions& O) {
   static const option Long[] = {
-      {"to-text", no_argument, nullptr, 't'}, {"to-binary", no_argument, nullptr, 'b'},
-      {"cpp", required_argument, nullptr, 'c'}, {"links", no_argument, nullptr, 'l'},
-      {"graph", no_argument, nullptr, 'g'},   {"force", no_argument, nullptr, 'f'},
-      {"help", no_argument, nullptr, 'h'},    {"version", no_argument, nullptr, 'V'},
+      {"to-text", no_argument, nullptr, 't'},
+      {"to-binary", no_argument, nullptr, 'b'},
+      {"cpp", required_argument, nullptr, 'c'},
+      {"links", no_argument, nullptr, 'l'},
+      {"graph", no_argument, nullptr, 'g'},
+      {"force", no_argument, nullptr, 'f'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;  // the messages below say it in this program's words
@@ -243,9 +248,8 @@ bool ParseOptions(int argc, char** argv, TOptions& O) {
       case ':':
         throw TUsageError{"option " + OneLine(argv[optind - 1]) + " needs an argument"};
       default:
-        throw TUsageError{"unknown option " +
-                          (optopt ? std::string("-") + static_cast<char>(optopt)
-                                  : OneLine(argv[optind - 1]))};
+        throw TUsageError{"unknown option " + (optopt ? std::string("-") + static_cast<char>(optopt)
+                                                      : OneLine(argv[optind - 1]))};
     }
   }
   std::vector<std::string> Files(argv + optind, argv + argc);
@@ -298,12 +302,11 @@ int Run(const TOptions& O) {
           Binary ? formconv::ReadOutline(AsBytes(Data)) : formconv::ReadOutline(Bytes, &Map);
       TClassKnowledge Classes;
       if (Mode == 'g') {
-        Result = formconv::LinkGraphDot(Outline, [&Classes](const std::string& SourceClass,
-                                                            const std::string& SourcePin,
-                                                            const std::string& SinkClass,
-                                                            const std::string& SinkPin) {
-          return Classes.Labeler.Label(SourceClass, SourcePin, SinkClass, SinkPin);
-        });
+        Result = formconv::LinkGraphDot(
+            Outline, [&Classes](const std::string& SourceClass, const std::string& SourcePin,
+                                const std::string& SinkClass, const std::string& SinkPin) {
+              return Classes.Labeler.Label(SourceClass, SourcePin, SinkClass, SinkPin);
+            });
       } else {
         Result = formconv::OutlineListing(Outline);
         for (const formconv::TStoredLink& L : Outline.Links) {

@@ -572,8 +572,7 @@ void TReader::ReadComponent(TComponent* Parent, TComponent* Owner) {
       Place(E, H.ClassOffset);
       throw E;
     }
-    if (!Class->Create)
-      Error("Class " + H.ClassName + " is not a component class", H.ClassOffset);
+    if (!Class->Create) Error("Class " + H.ClassName + " is not a component class", H.ClassOffset);
     try {
       C = Class->Create(Owner);
       FLoaded.push_back({C, true});

@@ -113,7 +113,8 @@ TEST(FormOutlineTest, TheDemoFormsComponentsAndStoredLinksWithTheirPlaces) {
   ASSERT_EQ(B.Links.size(), 4u);
   EXPECT_EQ(B.Links[2].Place.Line, 0);
   EXPECT_GT(B.Links[2].Place.Offset, B.Links[1].Place.Offset);
-  EXPECT_EQ(OutlineListing(B), std::regex_replace(OutlineListing(O), std::regex(", line \\d+"), ""));
+  EXPECT_EQ(OutlineListing(B),
+            std::regex_replace(OutlineListing(O), std::regex(", line \\d+"), ""));
 }
 
 TEST(FormOutlineTest, TheDemoFormsLinkGraph) {
@@ -122,16 +123,15 @@ TEST(FormOutlineTest, TheDemoFormsLinkGraph) {
   plexa::RegisterTestComponents();
   plexa::RegisterStreamName(plexa::IIntegerStream::IID, "IIntegerStream");
   TClassStreamLabeler Labeler;
-  const TDot G(LinkGraphDot(FromText(DemoForm()), [&](const std::string& A, const std::string& B,
-                                                      const std::string& C, const std::string& D) {
-    return Labeler.Label(A, B, C, D);
-  }));
+  const TDot G(LinkGraphDot(FromText(DemoForm()),
+                            [&](const std::string& A, const std::string& B, const std::string& C,
+                                const std::string& D) { return Labeler.Label(A, B, C, D); }));
 
   EXPECT_EQ(G.Name, "Form1");
   EXPECT_EQ(G.Depth, 0);
-  EXPECT_EQ(G.Nodes, (std::set<std::string>{"STestClockComponent1.Output",
-                                            "STestLabelComponent1.Input",
-                                            "STestProgressComponent1.Input"}));
+  EXPECT_EQ(G.Nodes,
+            (std::set<std::string>{"STestClockComponent1.Output", "STestLabelComponent1.Input",
+                                   "STestProgressComponent1.Input"}));
   EXPECT_EQ(G.ClusterOf.at("STestClockComponent1.Output"),
             "STestClockComponent1: TSTestClockComponent");
   EXPECT_EQ(G.ClusterOf.at("STestLabelComponent1.Input"),
@@ -177,8 +177,7 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Stored);
-    const TOutline O =
-        FromText(Head + "    Input.SourcePin = " + C.Stored + "\n  end\nend\n");
+    const TOutline O = FromText(Head + "    Input.SourcePin = " + C.Stored + "\n  end\nend\n");
     ASSERT_EQ(O.Links.size(), 1u);
     EXPECT_EQ(O.Links[0].Match, C.Match);
     EXPECT_EQ(MatchProblem(O.Links[0]), C.Problem);

@@ -112,8 +112,8 @@ std::vector<TBadCase> BadCases(std::string (*With)(const std::string&, const std
       {"dotted name through a non-object", With("  Font.Style", "  Caption.Style"),
        "Property Caption holds no object", Read, "Caption.Style"},
       {"wrong kind", With("    Caption = 'Hello'", "    Caption = 5"),
-       "A string was expected, found an integer (object Label1: TTestLabel, property Caption",
-       Read, "5"},
+       "A string was expected, found an integer (object Label1: TTestLabel, property Caption", Read,
+       "5"},
       {"wrong kind in a defined property", With("= Clock1.Output", "= 'Clock1.Output'"),
        "An identifier was expected, found a string (object Label1: TTestLabel, property "
        "Input.SourcePin",
@@ -185,8 +185,8 @@ TEST_F(ReadErrorTest, ReadFromTextTheErrorsNameTheLineAndColumnOfTheText) {
     Changed = C.Text.rfind('\n', Changed) + 1;
     size_t At = C.Text.find(C.At, Changed);
     ASSERT_NE(At, std::string::npos);
-    int32_t Line = 1 + static_cast<int32_t>(std::count(C.Text.begin(), C.Text.begin() +
-                                                          static_cast<std::ptrdiff_t>(At), '\n'));
+    int32_t Line = 1 + static_cast<int32_t>(std::count(
+                           C.Text.begin(), C.Text.begin() + static_cast<std::ptrdiff_t>(At), '\n'));
     int32_t Column = static_cast<int32_t>(At - C.Text.rfind('\n', At - 1));
 
     Exception E = Failure([&] { ReadComponentFromText(Root, C.Text); }, C.Type);
