@@ -185,6 +185,15 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
     EXPECT_EQ(O.Links[0].Place.Column, 23);
   }
 
+  // Names may hold any bytes; neither the listing nor the graph passes control characters on.
+  const TOutline Odd = FromText(Head + "    Input.SourcePin = i'X'#27'[2J'#10'.Out'\n  end\nend\n");
+  ASSERT_EQ(Odd.Links.size(), 1u);
+  EXPECT_EQ(Odd.Links[0].Name, "X\x1b[2J\n.Out");
+  for (const std::string& Out : {OutlineListing(Odd), LinkGraphDot(Odd)}) {
+    EXPECT_EQ(Out.find('\x1b'), std::string::npos) << Out;
+    EXPECT_NE(Out.find("X?[2J?.Out"), std::string::npos) << Out;
+  }
+
   // Pin lists: nil links nothing; a sink's source name and a source's sink names per position.
   const TOutline P = FromText(Head +
                               "  end\n"
