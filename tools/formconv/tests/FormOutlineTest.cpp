@@ -117,6 +117,24 @@ TEST(FormOutlineTest, TheDemoFormsComponentsAndStoredLinksWithTheirPlaces) {
             std::regex_replace(OutlineListing(O), std::regex(", line \\d+"), ""));
 }
 
+TEST(FormOutlineTest, BadBinaryIsRefusedWithTheReadersErrors) {
+  const std::vector<uint8_t> Good = cp::ObjectTextToBinary(DemoForm());
+  for (size_t Length = 0; Length < Good.size(); ++Length) {
+    SCOPED_TRACE(Length);
+    EXPECT_THROW(ReadOutline(std::span(Good.data(), Length)), cp::EReadError);
+  }
+  // Any byte changed: read or refused, never more links than stored names.
+  for (size_t At = 0; At < Good.size(); ++At)
+    for (uint8_t B : {uint8_t{0}, uint8_t{1}, uint8_t{7}, uint8_t{0xFF}}) {
+      std::vector<uint8_t> Bad = Good;
+      Bad[At] = B;
+      try {
+        EXPECT_LE(ReadOutline(Bad).Links.size(), 5u);
+      } catch (const cp::Exception&) {
+      }
+    }
+}
+
 TEST(FormOutlineTest, TheDemoFormsLinkGraph) {
   cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::PlexaBasicStreamTypesUnit,
                        &plexa::STestComponentUnit};
