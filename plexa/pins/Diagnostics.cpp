@@ -69,8 +69,9 @@ void AddPinListEntries(TPXPinList* List, std::vector<TPXPendingLink>& Out) {
     E.AwaitedName = Name;
     if (Position < List->Count()) {
       TPXPin* P = List->PinAt(Position);
-      const bool Fits = Kind == TPXPendingKind::PinListSource ? dynamic_cast<TPXSinkPin*>(P) != nullptr
-                                                              : dynamic_cast<TPXSourcePin*>(P) != nullptr;
+      const bool Fits = Kind == TPXPendingKind::PinListSource
+                            ? dynamic_cast<TPXSinkPin*>(P) != nullptr
+                            : dynamic_cast<TPXSourcePin*>(P) != nullptr;
       if (Fits) E.Pin = P;
     }
     if (Found) {
@@ -191,8 +192,8 @@ std::string DescribePendingLink(const TPXPendingLink& Entry) {
   S += WantsSource ? " waits for source " : " waits for sink ";
   S += Entry.AwaitedName;
   if (Entry.PinList && !Entry.Pin)
-    S += WantsSource ? " (no sink pin at position " : " (no source pin at position ";
-  if (Entry.PinList && !Entry.Pin) S += cp::IntToStr(Entry.Position) + " yet)";
+    S += std::string(WantsSource ? " (no sink pin" : " (no source pin") + " at position " +
+         cp::IntToStr(Entry.Position) + " yet)";
   return S;
 }
 

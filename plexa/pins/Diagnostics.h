@@ -16,10 +16,10 @@ class TPXPin;
 class TPXPinList;
 
 enum class TPXPendingKind {
-  Source,          // a sink pin waits for the source pin that the name names
-  Sink,            // a source pin waits for one of its sink pins
-  PinListSource,   // a pin-list position waits to hand a source name to its sink pin
-  PinListSinks,    // a pin-list position waits to hand a sink name to its source pin
+  Source,         // a sink pin waits for the source pin that the name names
+  Sink,           // a source pin waits for one of its sink pins
+  PinListSource,  // a pin-list position waits to hand a source name to its sink pin
+  PinListSinks,   // a pin-list position waits to hand a sink name to its source pin
 };
 
 struct TPXPendingLink {
@@ -31,7 +31,7 @@ struct TPXPendingLink {
   // The waiting end as a path name ("Label1.Input", "Bank1.Pins._Pin3"); empty when its
   // component does not publish it.
   std::string PinPath;
-  std::string AwaitedName;          // the stored name
+  std::string AwaitedName;         // the stored name
   cp::TComponent* Root = nullptr;  // the root of the waiting end; nil when it is not known
 };
 

@@ -196,13 +196,20 @@ void Classify(const TOutline& Outline, TStoredLink& L) {
   }
   const bool PinListEntry = S.size() == 3 && S[2].starts_with("_Pin");
   const bool OwnRoot = !Outline.Components.empty() && S[0] == Outline.Components[0].Name;
-  L.Match = S.size() >= 3 && !PinListEntry && !OwnRoot ? TNameMatch::OtherRoot
-                                                        : TNameMatch::NoComponent;
+  L.Match =
+      S.size() >= 3 && !PinListEntry && !OwnRoot ? TNameMatch::OtherRoot : TNameMatch::NoComponent;
+}
+
+// Names may hold any bytes: control characters would act on a terminal or break the graph.
+std::string Shown(std::string S) {
+  for (char& C : S)
+    if (static_cast<unsigned char>(C) < 32 || C == 127) C = '?';
+  return S;
 }
 
 std::string Quoted(const std::string& S) {
   std::string R = "\"";
-  for (char C : S) {
+  for (char C : Shown(S)) {
     if (C == '"' || C == '\\') R += '\\';
     R += C;
   }
@@ -240,8 +247,9 @@ TOutline ReadOutline(std::span<const uint8_t> Bytes, const cp::TTextMap* Map) {
 std::string MatchProblem(const TStoredLink& L) {
   switch (L.Match) {
     case TNameMatch::Disconnected:
-      return L.HolderPin + " stores (Disconnected), which names no pin: its link was unresolved "
-                           "when the form was written";
+      return L.HolderPin +
+             " stores (Disconnected), which names no pin: its link was unresolved "
+             "when the form was written";
     case TNameMatch::NoComponent: {
       const std::string C = Segments(L.Name)[0];
       return L.HolderPin + " names " + L.Name + ", but the form has no component " + C;
@@ -255,11 +263,11 @@ std::string OutlineListing(const TOutline& Outline) {
   std::string S = "Components:\n";
   for (const TOutlineComponent& C : Outline.Components)
     S += std::string(2 + 2 * static_cast<size_t>(C.Depth), ' ') +
-         (C.Name.empty() ? "(unnamed)" : C.Name) + ": " + C.ClassName + "\n";
+         (C.Name.empty() ? "(unnamed)" : Shown(C.Name)) + ": " + Shown(C.ClassName) + "\n";
   S += "Links (source -> sink):\n";
   if (Outline.Links.empty()) S += "  none\n";
   for (const TStoredLink& L : Outline.Links) {
-    S += "  " + L.SourcePin() + " -> " + L.SinkPin() + "  (stored by " +
+    S += "  " + Shown(L.SourcePin()) + " -> " + Shown(L.SinkPin()) + "  (stored by " +
          (L.HolderIsSink ? "the sink" : "the source");
     if (L.Place.Line > 0) S += ", line " + cp::IntToStr(L.Place.Line);
     S += ")";

@@ -32,12 +32,12 @@ enum class TNameMatch {
 };
 
 struct TStoredLink {
-  std::string Holder;      // the component that stores the name
-  std::string HolderPin;   // its pin: "Label1.Input", "Bank1.Pins._Pin0"
+  std::string Holder;         // the component that stores the name
+  std::string HolderPin;      // its pin: "Label1.Input", "Bank1.Pins._Pin0"
   bool HolderIsSink = false;  // the name is the source of HolderPin (else one of its sinks)
-  std::string Name;        // the stored name of the other end
+  std::string Name;           // the stored name of the other end
   TNameMatch Match = TNameMatch::Component;
-  TPlace Place;            // of the stored name
+  TPlace Place;  // of the stored name
 
   const std::string& SourcePin() const { return HolderIsSink ? Name : HolderPin; }
   const std::string& SinkPin() const { return HolderIsSink ? HolderPin : Name; }
@@ -64,10 +64,9 @@ std::string MatchProblem(const TStoredLink& Link);
 
 // The stream type that a link between the two pins would carry, or the empty text when it is
 // not known. Each end is the component's class name and the pin's path below the component.
-using TStreamLabeler = std::function<std::string(const std::string& SourceClass,
-                                                 const std::string& SourcePin,
-                                                 const std::string& SinkClass,
-                                                 const std::string& SinkPin)>;
+using TStreamLabeler =
+    std::function<std::string(const std::string& SourceClass, const std::string& SourcePin,
+                              const std::string& SinkClass, const std::string& SinkPin)>;
 
 // The link graph: one node per pin, grouped by component, and one edge per link from the source
 // pin to the sink pin (a link stored on both sides is one edge), labelled by Labeler. Names that

@@ -26,8 +26,7 @@ plexa::TPXPin* TClassStreamLabeler::PinOf(const std::string& ClassName, const st
   return I < 0 ? nullptr : dynamic_cast<plexa::TPXPin*>(Entries.Objects(I));
 }
 
-std::string TClassStreamLabeler::Label(const std::string& SourceClass,
-                                       const std::string& SourcePin,
+std::string TClassStreamLabeler::Label(const std::string& SourceClass, const std::string& SourcePin,
                                        const std::string& SinkClass, const std::string& SinkPin) {
   plexa::TPXPin* Source = PinOf(SourceClass, SourcePin);
   plexa::TPXPin* Sink = PinOf(SinkClass, SinkPin);
@@ -38,6 +37,25 @@ std::string TClassStreamLabeler::Label(const std::string& SourceClass,
       return Name.empty() ? E.StreamType.ToString() : Name;
     }
   return "no common stream type";
+}
+
+std::string TClassStreamLabeler::Check(const std::string& SourceClass, const std::string& SourcePin,
+                                       const std::string& SinkClass, const std::string& SinkPin) {
+  const bool Known = cp::GetClass(SourceClass) && cp::GetClass(SinkClass);
+  if (!Known) return {};
+  plexa::TPXPin* Source = PinOf(SourceClass, SourcePin);
+  plexa::TPXPin* Sink = PinOf(SinkClass, SinkPin);
+  if (!FSamples[SourceClass] || !FSamples[SinkClass]) return {};
+  if (!Source) return SourceClass + " publishes no pin " + SourcePin;
+  if (!Sink) return SinkClass + " publishes no pin " + SinkPin;
+  auto* S = dynamic_cast<plexa::TPXSourcePin*>(Source);
+  auto* K = dynamic_cast<plexa::TPXSinkPin*>(Sink);
+  if (!S) return SourcePin + " of " + SourceClass + " is not a source pin";
+  if (!K) return SinkPin + " of " + SinkClass + " is not a sink pin";
+  if (!K->CanLinkWith(S))
+    return SinkPin + " of " + SinkClass + " cannot be linked with " + SourcePin + " of " +
+           SourceClass + ": no stream type in common";
+  return {};
 }
 
 }  // namespace formconv

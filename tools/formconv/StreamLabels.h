@@ -1,5 +1,6 @@
-// Labels links of the link graph by the stream type that the source pin would serve the sink
-// pin with, for the component classes that this program has registered.
+// What the component classes that this program has registered tell about a stored link: the
+// stream type that the source pin would serve the sink pin with, and whether the link can be
+// made at all.
 #pragma once
 
 #include <map>
@@ -22,6 +23,11 @@ class TClassStreamLabeler {
   // (its GUID when it has no name), "no common stream type" when there is none, and the empty
   // text when either class or pin is unknown.
   std::string Label(const std::string& SourceClass, const std::string& SourcePin,
+                    const std::string& SinkClass, const std::string& SinkPin);
+  // Why a link between the two pins can never be made (a class that publishes no such pin, a
+  // pin of the wrong kind, no stream type in common), or the empty text when it can be or
+  // either class is unknown.
+  std::string Check(const std::string& SourceClass, const std::string& SourcePin,
                     const std::string& SinkClass, const std::string& SinkPin);
 
  private:

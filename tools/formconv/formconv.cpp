@@ -27,7 +27,8 @@ namespace {
 
 constexpr const char* Usage = "Usage: formconv [OPTION]... [--] [INPUT [OUTPUT]]";
 
-constexpr const char* Help = R"(Converts a form description between the binary and the text format, writes it
+constexpr const char* Help =
+    R"(Converts a form description between the binary and the text format, writes it
 as C++ source for embedding in a program, or shows the links stored in it.
 
   -t, --to-text      convert a binary description to text
@@ -37,7 +38,9 @@ as C++ source for embedding in a program, or shows the links stored in it.
                      binary (binary input is checked, then embedded as it is)
   -l, --links        list the components of the form and the links it stores
                      (source pin -> sink pin); a stored name that matches no
-                     component of the form is reported and makes the exit status 1
+                     component of the form, or a link that the classes formconv
+                     knows could never make, is reported and makes the exit
+                     status 1
   -g, --graph        write the link graph in Graphviz DOT: one node per pin,
                      grouped by component, one edge from source pin to sink pin,
                      labelled by stream type for the component classes formconv
@@ -61,6 +64,11 @@ that match no component; 2 on wrong usage.
 )";
 
 struct TFailure {
+  std::string Message;
+};
+
+// A failure to write the output; the message names it.
+struct TWriteFailure {
   std::string Message;
 };
 
@@ -105,7 +113,7 @@ std::string ReadInput(const std::string& Name) {
 void WriteOutput(const std::string& Name, const std::string& Shown, const std::string& Data) {
   int Fd = Name == "-" ? STDOUT_FILENO
                        : ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (Fd < 0) throw TFailure{Shown + ": cannot open for writing: " + ErrnoText()};
+  if (Fd < 0) throw TWriteFailure{Shown + ": cannot open for writing: " + ErrnoText()};
   size_t Done = 0;
   while (Done < Data.size()) {
     ssize_t N = ::write(Fd, Data.data() + Done, Data.size() - Done);
@@ -113,12 +121,12 @@ void WriteOutput(const std::string& Name, const std::string& Shown, const std::s
     if (N < 0) {
       std::string Reason = ErrnoText();
       if (Fd != STDOUT_FILENO) ::close(Fd);
-      throw TFailure{Shown + ": cannot write: " + Reason};
+      throw TWriteFailure{Shown + ": cannot write: " + Reason};
     }
     Done += static_cast<size_t>(N);
   }
   if (Fd != STDOUT_FILENO && ::close(Fd) != 0)
-    throw TFailure{Shown + ": cannot write: " + ErrnoText()};
+    throw TWriteFailure{Shown + ": cannot write: " + ErrnoText()};
 }
 
 bool IsIdentifier(const std::string& S) {
@@ -162,20 +170,29 @@ bool IsBinary(const std::string& Data) {
   return Data.compare(0, 4, "TPF0") == 0;
 }
 
-// The link graph, labelled through the classes of the project's own components.
-std::string Graph(const formconv::TOutline& Outline) {
+// What the classes of the project's own components tell about stored links.
+struct TClassKnowledge {
+  TClassKnowledge() {
+    plexa::RegisterTestComponents();
+    plexa::RegisterStreamName(plexa::IIntegerStream::IID, "IIntegerStream");
+    plexa::RegisterStreamName(plexa::IFloatStream::IID, "IFloatStream");
+  }
   cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::PlexaBasicStreamTypesUnit,
                        &plexa::STestComponentUnit};
-  plexa::RegisterTestComponents();
-  plexa::RegisterStreamName(plexa::IIntegerStream::IID, "IIntegerStream");
-  plexa::RegisterStreamName(plexa::IFloatStream::IID, "IFloatStream");
-  formconv::TClassStreamLabeler Labeler;
-  return formconv::LinkGraphDot(Outline, [&Labeler](const std::string& SourceClass,
-                                                    const std::string& SourcePin,
-                                                    const std::string& SinkClass,
-                                                    const std::string& SinkPin) {
-    return Labeler.Label(SourceClass, SourcePin, SinkClass, SinkPin);
-  });
+  formconv::TClassStreamLabeler Labeler;  // freed before the units end
+};
+
+// The ends of L as (class, pin below the component), when both are components of the form.
+bool Ends(const formconv::TOutline& O, const formconv::TStoredLink& L, std::string Classes[2],
+          std::string Pins[2]) {
+  const std::string* Paths[2] = {&L.SourcePin(), &L.SinkPin()};
+  for (int I = 0; I < 2; ++I) {
+    const std::string C = O.ComponentOf(*Paths[I]);
+    if (C.empty()) return false;
+    Classes[I] = O.FindComponent(C)->ClassName;
+    Pins[I] = Paths[I]->substr(C.size() + 1);
+  }
+  return true;
 }
 
 struct TOptions {
@@ -188,10 +205,14 @@ struct TOptions {
 // Answers false when the program is done (help, version).
 bool ParseOptions(int argc, char** argv, TOptions& O) {
   static const option Long[] = {
-      {"to-text", no_argument, nullptr, 't'}, {"to-binary", no_argument, nullptr, 'b'},
-      {"cpp", required_argument, nullptr, 'c'}, {"links", no_argument, nullptr, 'l'},
-      {"graph", no_argument, nullptr, 'g'},   {"force", no_argument, nullptr, 'f'},
-      {"help", no_argument, nullptr, 'h'},    {"version", no_argument, nullptr, 'V'},
+      {"to-text", no_argument, nullptr, 't'},
+      {"to-binary", no_argument, nullptr, 'b'},
+      {"cpp", required_argument, nullptr, 'c'},
+      {"links", no_argument, nullptr, 'l'},
+      {"graph", no_argument, nullptr, 'g'},
+      {"force", no_argument, nullptr, 'f'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;  // the messages below say it in this program's words
@@ -227,9 +248,8 @@ bool ParseOptions(int argc, char** argv, TOptions& O) {
       case ':':
         throw TUsageError{"option " + OneLine(argv[optind - 1]) + " needs an argument"};
       default:
-        throw TUsageError{"unknown option " +
-                          (optopt ? std::string("-") + static_cast<char>(optopt)
-                                  : OneLine(argv[optind - 1]))};
+        throw TUsageError{"unknown option " + (optopt ? std::string("-") + static_cast<char>(optopt)
+                                                      : OneLine(argv[optind - 1]))};
     }
   }
   std::vector<std::string> Files(argv + optind, argv + argc);
@@ -280,12 +300,22 @@ int Run(const TOptions& O) {
       if (!Binary) Bytes = cp::ObjectTextToBinary(Data, Map);
       formconv::TOutline Outline =
           Binary ? formconv::ReadOutline(AsBytes(Data)) : formconv::ReadOutline(Bytes, &Map);
+      TClassKnowledge Classes;
       if (Mode == 'g') {
-        Result = Graph(Outline);
+        Result = formconv::LinkGraphDot(
+            Outline, [&Classes](const std::string& SourceClass, const std::string& SourcePin,
+                                const std::string& SinkClass, const std::string& SinkPin) {
+              return Classes.Labeler.Label(SourceClass, SourcePin, SinkClass, SinkPin);
+            });
       } else {
         Result = formconv::OutlineListing(Outline);
         for (const formconv::TStoredLink& L : Outline.Links) {
           std::string Problem = formconv::MatchProblem(L);
+          std::string Class[2], Pin[2];
+          if (Problem.empty() && Ends(Outline, L, Class, Pin))
+            if (std::string Why = Classes.Labeler.Check(Class[0], Pin[0], Class[1], Pin[1]);
+                !Why.empty())
+              Problem = L.HolderPin + " names " + L.Name + ", but " + Why;
           if (Problem.empty()) continue;
           Status = 1;
           if (L.Place.Line > 0)
@@ -311,10 +341,10 @@ int Run(const TOptions& O) {
     }
     WriteOutput(O.Output, ShownOut, Result);
     return Status;
+  } catch (const TWriteFailure& F) {
+    std::fprintf(stderr, "formconv: %s\n", OneLine(F.Message).c_str());
   } catch (const TFailure& F) {
-    const bool AboutOutput = F.Message.starts_with(ShownOut + ": ");
-    std::fprintf(stderr, "formconv: %s\n",
-                 OneLine(AboutOutput ? F.Message : Shown + ": " + F.Message).c_str());
+    std::fprintf(stderr, "formconv: %s: %s\n", OneLine(Shown).c_str(), OneLine(F.Message).c_str());
   } catch (const cp::Exception& E) {  // the read and write errors of the conversion
     std::fprintf(stderr, "%s\n", Located(Shown, E).c_str());
   } catch (const std::exception& E) {

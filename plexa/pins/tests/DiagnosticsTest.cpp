@@ -72,16 +72,17 @@ TEST_F(DiagnosticsTest, ListsEveryPendingNameWithItsPinRootAndKindAndChangesNoth
     EXPECT_EQ(L[I].AwaitedName, Expected[I].Name);
     EXPECT_EQ(L[I].Root, F);
   }
-  EXPECT_EQ(Described(L), (std::vector<std::string>{
-                              "Form1: STestLabelComponent1.Input waits for source "
-                              "STestClockComponen1.Output",
-                              "Form1: STestClockComponent1.Output waits for sink Nowhere1.Input",
-                              "Form1: STestClockComponent1.Output waits for sink "
-                              "STestProgressComponent1.Input",
-                              "Form1: Bank1.Pins._Pin0 waits for source STestClockComponent1.Output",
-                              "Form1: Bank1.Pins._Pin2 waits for source Ghost.Output (no sink pin "
-                              "at position 2 yet)",
-                          }));
+  EXPECT_EQ(Described(L),
+            (std::vector<std::string>{
+                "Form1: STestLabelComponent1.Input waits for source "
+                "STestClockComponen1.Output",
+                "Form1: STestClockComponent1.Output waits for sink Nowhere1.Input",
+                "Form1: STestClockComponent1.Output waits for sink "
+                "STestProgressComponent1.Input",
+                "Form1: Bank1.Pins._Pin0 waits for source STestClockComponent1.Output",
+                "Form1: Bank1.Pins._Pin2 waits for source Ghost.Output (no sink pin "
+                "at position 2 yet)",
+            }));
 
   // Only the pin list's first name can be resolved: the others match nothing loaded.
   const std::vector<TPXPendingLink> U = UnresolvedLinks();
@@ -120,16 +121,15 @@ TEST_F(DiagnosticsTest, TheHandlerHearsOfNamesAReadLeavesUnmatchedAndChangesNoth
   };
   std::vector<TCall> Calls;
   auto Listen = [&] {
-    SetUnresolvedLinksHandler(
-        [&Calls](cp::TComponent* Root, const std::vector<TPXPendingLink>& U) {
-          Calls.push_back({Root, Described(U)});
-        });
+    SetUnresolvedLinksHandler([&Calls](cp::TComponent* Root, const std::vector<TPXPendingLink>& U) {
+      Calls.push_back({Root, Described(U)});
+    });
   };
 
   // The same reads without and with the handler leave the same state.
-  const std::string Texts[] = {Misspelt(), DemoText,
-                               FormHead() + ClockObject(BothSinks) + LabelObject("") +
-                                   BarObject("") + "end\n"};
+  const std::string Texts[] = {
+      Misspelt(), DemoText,
+      FormHead() + ClockObject(BothSinks) + LabelObject("") + BarObject("") + "end\n"};
   for (const std::string& Text : Texts) {
     SCOPED_TRACE(Text);
     SetUnresolvedLinksHandler(nullptr);

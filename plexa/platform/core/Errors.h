@@ -37,8 +37,8 @@ class Exception : public std::exception {
 
  private:
   void Compose() {
-    FMessage = FLine > 0 ? "Line " + std::to_string(FLine) + ", column " +
-                               std::to_string(FColumn) + ": " + FProblem
+    FMessage = FLine > 0 ? "Line " + std::to_string(FLine) + ", column " + std::to_string(FColumn) +
+                               ": " + FProblem
                          : FProblem;
   }
   std::string FMessage;

@@ -47,7 +47,20 @@ std::pair<int32_t, int32_t> TTextMap::PlaceOf(int64_t ByteOffset) const {
   // The last mark at or before the byte: the text that the bytes from there on came from.
   auto It = std::upper_bound(FMarks.begin(), FMarks.end(), ByteOffset,
                              [](int64_t B, const auto& M) { return B < M.first; });
-  return TextPlace(FText, It == FMarks.begin() ? 0 : std::prev(It)->second);
+  return TextPlaceOf(It == FMarks.begin() ? 0 : std::prev(It)->second);
+}
+
+std::pair<int32_t, int32_t> TTextMap::TextPlaceOf(size_t TextOffset) const {
+  if (FLineStarts.empty()) {
+    FLineStarts.push_back(0);
+    for (size_t I = 0; I < FText.size(); ++I)
+      if (FText[I] == '\n') FLineStarts.push_back(I + 1);
+  }
+  // Beyond the end counts as the end, as in TextPlace.
+  TextOffset = std::min(TextOffset, FText.size());
+  auto Line = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), TextOffset) - 1;
+  return {static_cast<int32_t>(Line - FLineStarts.begin() + 1),
+          static_cast<int32_t>(TextOffset - *Line + 1)};
 }
 
 namespace {
@@ -559,8 +572,7 @@ void TReader::ReadComponent(TComponent* Parent, TComponent* Owner) {
       Place(E, H.ClassOffset);
       throw E;
     }
-    if (!Class->Create)
-      Error("Class " + H.ClassName + " is not a component class", H.ClassOffset);
+    if (!Class->Create) Error("Class " + H.ClassName + " is not a component class", H.ClassOffset);
     try {
       C = Class->Create(Owner);
       FLoaded.push_back({C, true});

@@ -34,10 +34,14 @@ class TTextMap {
   void Mark(int64_t ByteOffset, size_t TextOffset) { FMarks.push_back({ByteOffset, TextOffset}); }
   // Line and column (from 1) of the text that the byte at ByteOffset was converted from.
   std::pair<int32_t, int32_t> PlaceOf(int64_t ByteOffset) const;
+  // Line and column of TextOffset in the text: TextPlace, through an index of the line starts
+  // built at the first call, so that placing many parts of a long text does not rescan it.
+  std::pair<int32_t, int32_t> TextPlaceOf(size_t TextOffset) const;
 
  private:
   std::string_view FText;
   std::vector<std::pair<int64_t, size_t>> FMarks;
+  mutable std::vector<size_t> FLineStarts;  // after each newline; empty until first needed
 };
 
 // The line and column (from 1; columns count bytes) of Offset in Text.

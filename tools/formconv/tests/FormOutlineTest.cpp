@@ -113,7 +113,26 @@ TEST(FormOutlineTest, TheDemoFormsComponentsAndStoredLinksWithTheirPlaces) {
   ASSERT_EQ(B.Links.size(), 4u);
   EXPECT_EQ(B.Links[2].Place.Line, 0);
   EXPECT_GT(B.Links[2].Place.Offset, B.Links[1].Place.Offset);
-  EXPECT_EQ(OutlineListing(B), std::regex_replace(OutlineListing(O), std::regex(", line \\d+"), ""));
+  EXPECT_EQ(OutlineListing(B),
+            std::regex_replace(OutlineListing(O), std::regex(", line \\d+"), ""));
+}
+
+TEST(FormOutlineTest, BadBinaryIsRefusedWithTheReadersErrors) {
+  const std::vector<uint8_t> Good = cp::ObjectTextToBinary(DemoForm());
+  for (size_t Length = 0; Length < Good.size(); ++Length) {
+    SCOPED_TRACE(Length);
+    EXPECT_THROW(ReadOutline(std::span(Good.data(), Length)), cp::EReadError);
+  }
+  // Any byte changed: read or refused, never more links than stored names.
+  for (size_t At = 0; At < Good.size(); ++At)
+    for (uint8_t B : {uint8_t{0}, uint8_t{1}, uint8_t{7}, uint8_t{0xFF}}) {
+      std::vector<uint8_t> Bad = Good;
+      Bad[At] = B;
+      try {
+        EXPECT_LE(ReadOutline(Bad).Links.size(), 5u);
+      } catch (const cp::Exception&) {
+      }
+    }
 }
 
 TEST(FormOutlineTest, TheDemoFormsLinkGraph) {
@@ -122,16 +141,15 @@ TEST(FormOutlineTest, TheDemoFormsLinkGraph) {
   plexa::RegisterTestComponents();
   plexa::RegisterStreamName(plexa::IIntegerStream::IID, "IIntegerStream");
   TClassStreamLabeler Labeler;
-  const TDot G(LinkGraphDot(FromText(DemoForm()), [&](const std::string& A, const std::string& B,
-                                                      const std::string& C, const std::string& D) {
-    return Labeler.Label(A, B, C, D);
-  }));
+  const TDot G(LinkGraphDot(FromText(DemoForm()),
+                            [&](const std::string& A, const std::string& B, const std::string& C,
+                                const std::string& D) { return Labeler.Label(A, B, C, D); }));
 
   EXPECT_EQ(G.Name, "Form1");
   EXPECT_EQ(G.Depth, 0);
-  EXPECT_EQ(G.Nodes, (std::set<std::string>{"STestClockComponent1.Output",
-                                            "STestLabelComponent1.Input",
-                                            "STestProgressComponent1.Input"}));
+  EXPECT_EQ(G.Nodes,
+            (std::set<std::string>{"STestClockComponent1.Output", "STestLabelComponent1.Input",
+                                   "STestProgressComponent1.Input"}));
   EXPECT_EQ(G.ClusterOf.at("STestClockComponent1.Output"),
             "STestClockComponent1: TSTestClockComponent");
   EXPECT_EQ(G.ClusterOf.at("STestLabelComponent1.Input"),
@@ -177,13 +195,21 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Stored);
-    const TOutline O =
-        FromText(Head + "    Input.SourcePin = " + C.Stored + "\n  end\nend\n");
+    const TOutline O = FromText(Head + "    Input.SourcePin = " + C.Stored + "\n  end\nend\n");
     ASSERT_EQ(O.Links.size(), 1u);
     EXPECT_EQ(O.Links[0].Match, C.Match);
     EXPECT_EQ(MatchProblem(O.Links[0]), C.Problem);
     EXPECT_EQ(O.Links[0].Place.Line, 6);
     EXPECT_EQ(O.Links[0].Place.Column, 23);
+  }
+
+  // Names may hold any bytes; neither the listing nor the graph passes control characters on.
+  const TOutline Odd = FromText(Head + "    Input.SourcePin = i'X'#27'[2J'#10'.Out'\n  end\nend\n");
+  ASSERT_EQ(Odd.Links.size(), 1u);
+  EXPECT_EQ(Odd.Links[0].Name, "X\x1b[2J\n.Out");
+  for (const std::string& Out : {OutlineListing(Odd), LinkGraphDot(Odd)}) {
+    EXPECT_EQ(Out.find('\x1b'), std::string::npos) << Out;
+    EXPECT_NE(Out.find("X?[2J?.Out"), std::string::npos) << Out;
   }
 
   // Pin lists: nil links nothing; a sink's source name and a source's sink names per position.
@@ -229,6 +255,25 @@ TEST(FormOutlineTest, LabelsOnlyWhereBothClassesAndPinsAreKnown) {
   EXPECT_EQ(L.Label("TSTestClockComponent", "Output", "TSTestLabelComponent", "Caption"), "");
   EXPECT_EQ(L.Label("TSTestClockComponent", "Output", "TSTestClockComponent", "Output"),
             "no common stream type");
+
+  // Links that the classes could never make.
+  struct {
+    const char *SourceClass, *SourcePin, *SinkClass, *SinkPin, *Problem;
+  } Cases[] = {
+      {"TSTestClockComponent", "Output", "TSTestProgressComponent", "Input", ""},
+      {"TSTestClockComponent", "Output", "TNoSuchClass", "Input", ""},
+      {"TSTestClockComponent", "Outptu", "TSTestLabelComponent", "Input",
+       "TSTestClockComponent publishes no pin Outptu"},
+      {"TSTestClockComponent", "Output", "TSTestLabelComponent", "Caption",
+       "TSTestLabelComponent publishes no pin Caption"},
+      {"TSTestLabelComponent", "Input", "TSTestProgressComponent", "Input",
+       "Input of TSTestLabelComponent is not a source pin"},
+      {"TSTestClockComponent", "Output", "TSTestClockComponent", "Output",
+       "Output of TSTestClockComponent is not a sink pin"},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(L.Check(C.SourceClass, C.SourcePin, C.SinkClass, C.SinkPin), C.Problem)
+        << C.SourcePin << " -> " << C.SinkPin;
 }
 
 }  // namespace

@@ -141,6 +141,10 @@ expect 1 "$tmp/misspelt.dfm:22:23: STestLabelComponent1.Input names STestClockCo
   "$conv" -l "$tmp/misspelt.dfm"
 [ "$(wc -l <"$tmp/err")" = 2 ] || fail "--links: both misspelt names are reported"
 grep -q "no such component" "$tmp/out" || fail "--links: the listing marks the misspelt names"
+# A component that exists but publishes no such pin, for a class that formconv knows.
+sed 's/^      STestLabelComponent1.Input$/      STestLabelComponent1.Inptu/' "$demo" >"$tmp/nopin.dfm"
+expect 1 "$tmp/nopin.dfm:37:7: STestClockComponent1.Output names STestLabelComponent1.Inptu, but TSTestLabelComponent publishes no pin Inptu" \
+  "$conv" -l "$tmp/nopin.dfm"
 # Binary input: the same listing, places by byte offset.
 "$conv" "$tmp/misspelt.dfm" "$tmp/misspelt.bin"
 "$conv" -l "$tmp/misspelt.bin" >/dev/null 2>"$tmp/err"

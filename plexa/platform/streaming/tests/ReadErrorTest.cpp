@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include <plexa/platform/streaming/Filer.h>
 #include <plexa/platform/streaming/FormStreaming.h>
+#include <plexa/platform/streaming/Reader.h>
 #include <plexa/platform/streaming/tests/TestClasses.h>
 #include <plexa/platform/streaming/tests/TestSupport.h>
 
@@ -108,8 +112,8 @@ std::vector<TBadCase> BadCases(std::string (*With)(const std::string&, const std
       {"dotted name through a non-object", With("  Font.Style", "  Caption.Style"),
        "Property Caption holds no object", Read, "Caption.Style"},
       {"wrong kind", With("    Caption = 'Hello'", "    Caption = 5"),
-       "A string was expected, found an integer (object Label1: TTestLabel, property Caption",
-       Read, "5"},
+       "A string was expected, found an integer (object Label1: TTestLabel, property Caption", Read,
+       "5"},
       {"wrong kind in a defined property", With("= Clock1.Output", "= 'Clock1.Output'"),
        "An identifier was expected, found a string (object Label1: TTestLabel, property "
        "Input.SourcePin",
@@ -181,8 +185,8 @@ TEST_F(ReadErrorTest, ReadFromTextTheErrorsNameTheLineAndColumnOfTheText) {
     Changed = C.Text.rfind('\n', Changed) + 1;
     size_t At = C.Text.find(C.At, Changed);
     ASSERT_NE(At, std::string::npos);
-    int32_t Line = 1 + static_cast<int32_t>(std::count(C.Text.begin(), C.Text.begin() +
-                                                          static_cast<std::ptrdiff_t>(At), '\n'));
+    int32_t Line = 1 + static_cast<int32_t>(std::count(
+                           C.Text.begin(), C.Text.begin() + static_cast<std::ptrdiff_t>(At), '\n'));
     int32_t Column = static_cast<int32_t>(At - C.Text.rfind('\n', At - 1));
 
     Exception E = Failure([&] { ReadComponentFromText(Root, C.Text); }, C.Type);
@@ -205,6 +209,44 @@ TEST_F(ReadErrorTest, TheKindSurvivesSoItCanBeCaughtAsItself) {
   ReadComponentFromText(Root, Good);
   ASSERT_NE(Root->Clock1, nullptr);
   EXPECT_EQ(Root->Clock1->DesignLeft(), 3);
+}
+
+// The places of a text map come from an index of line starts; the plain scan is the reference.
+TEST(TextMapTest, TheLineIndexAgreesWithThePlainScan) {
+  using TPlacer = std::function<std::pair<int32_t, int32_t>(size_t)>;
+  // How many places differ from the plain scan, over random texts and every offset (and a few
+  // beyond the end); MakePlacer gives the placer under test for one text.
+  auto Mismatches = [](const std::function<TPlacer(const std::string&)>& MakePlacer) {
+    std::mt19937 Random(13);
+    int Wrong = 0;
+    for (int Round = 0; Round < 300; ++Round) {
+      std::string Text(Random() % 120, ' ');
+      for (char& C : Text) C = "ab \n\r\t"[Random() % 6];
+      TPlacer Place = MakePlacer(Text);
+      // Queried out of order too, so that the index built by the first query serves the rest.
+      for (size_t Offset : {Text.size() / 2, size_t{0}, Text.size() + 3})
+        Wrong += Place(Offset) != TextPlace(Text, Offset);
+      for (size_t Offset = 0; Offset <= Text.size() + 1; ++Offset)
+        Wrong += Place(Offset) != TextPlace(Text, Offset);
+    }
+    return Wrong;
+  };
+  std::vector<std::unique_ptr<TTextMap>> Maps;  // each placer's map lives to the end
+  EXPECT_EQ(Mismatches([&](const std::string& Text) -> TPlacer {
+              Maps.push_back(std::make_unique<TTextMap>(Text));
+              TTextMap* M = Maps.back().get();
+              return [M](size_t Offset) { return M->TextPlaceOf(Offset); };
+            }),
+            0);
+  // The comparison notices a placer that is off by one column after a carriage return.
+  EXPECT_GT(Mismatches([](const std::string& Text) -> TPlacer {
+              return [Text](size_t Offset) {
+                auto P = TextPlace(Text, Offset);
+                if (Offset > 0 && Offset <= Text.size() && Text[Offset - 1] == '\r') ++P.second;
+                return P;
+              };
+            }),
+            0);
 }
 
 TEST_F(ReadErrorTest, EachKindOfBadDataHasItsOwnMessage) {
