@@ -202,14 +202,16 @@ template <class Class, class... Interfaces>
 struct TDeclaredInterfaces {};
 }  // namespace cp
 
-#define CP_CLASS(Class, Parent, ...)                                                     \
- public:                                                                                 \
-  using inherited = Parent;                                                              \
-  using ThisClass = Class;                                                               \
-  __VA_OPT__(static constexpr ::cp::TDeclaredInterfaces<Class, __VA_ARGS__> IID{};)      \
-  static const ::cp::TClassInfo& StaticClass();                                          \
-  const ::cp::TClassInfo& ClassType() const override { return StaticClass(); }          \
-                                                                                         \
+#define CP_CLASS(Class, Parent, ...)                                                \
+ public:                                                                            \
+  using inherited = Parent;                                                         \
+  using ThisClass = Class;                                                          \
+  __VA_OPT__(static constexpr ::cp::TDeclaredInterfaces<Class, __VA_ARGS__> IID{};) \
+  static const ::cp::TClassInfo& StaticClass();                                     \
+  const ::cp::TClassInfo& ClassType() const override {                              \
+    return StaticClass();                                                           \
+  }                                                                                 \
+                                                                                    \
  private:
 
 namespace cp {
