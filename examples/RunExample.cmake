@@ -31,6 +31,25 @@ if(STEP STREQUAL "install")
   if(stray)
     message(FATAL_ERROR "installed but not part of the package: ${stray}")
   endif()
+  # The installed formconv runs on its own: text to binary and back gives the text again.
+  set(form "object Form1: TForm1\n  Caption = 'Form1'\nend\n")
+  file(WRITE ${PREFIX}/scratch/form.txt "${form}")
+  run(${PREFIX}/bin/formconv ${PREFIX}/scratch/form.txt ${PREFIX}/scratch/form.bin)
+  run(${PREFIX}/bin/formconv ${PREFIX}/scratch/form.bin ${PREFIX}/scratch/back.txt)
+  file(READ ${PREFIX}/scratch/back.txt back)
+  if(NOT back STREQUAL form)
+    message(FATAL_ERROR "formconv gave back:\n${back}")
+  endif()
+  file(REMOVE_RECURSE ${PREFIX}/scratch)
+  # The package must not lead back into the tree it was built from.
+  file(GLOB configs ${PREFIX}/lib/cmake/Plexa/*.cmake)
+  foreach(f IN LISTS configs)
+    file(READ ${f} text)
+    string(FIND "${text}" "${SOURCE_DIR}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${f} names the source tree ${SOURCE_DIR}")
+    endif()
+  endforeach()
 
 elseif(STEP STREQUAL "installed")
   configure(-DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${PREFIX})
@@ -46,6 +65,16 @@ elseif(STEP STREQUAL "installed")
                   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
   if(rc EQUAL 0)
     message(FATAL_ERROR "find_package(Plexa 1.0) accepted version 0.1")
+  endif()
+  # So is a component the package does not have.
+  file(WRITE ${BINARY}/no-such/CMakeLists.txt
+       "cmake_minimum_required(VERSION 3.25)\nproject(NoSuch LANGUAGES CXX)\n"
+       "find_package(Plexa REQUIRED COMPONENTS pins gadgets)\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${BINARY}/no-such -B ${BINARY}/no-such/build
+                          -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${PREFIX}
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+  if(rc EQUAL 0 OR NOT err MATCHES "Plexa has no component gadgets")
+    message(FATAL_ERROR "find_package(Plexa COMPONENTS gadgets) was accepted:\n${err}")
   endif()
 
 elseif(STEP STREQUAL "subproject")

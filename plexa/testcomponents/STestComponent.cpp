@@ -23,8 +23,7 @@ TPXHandlerResult TTestSourcePin::HandleIntegerStream(IPXPin* Pin, int32_t Value,
 }
 
 const cp::TClassInfo& TTestSinkPin::StaticClass() {
-  static const cp::TClassInfo Info =
-      cp::TClassDef<TTestSinkPin>("TTestSinkPin").Build();
+  static const cp::TClassInfo Info = cp::TClassDef<TTestSinkPin>("TTestSinkPin").Build();
   return Info;
 }
 
@@ -37,8 +36,7 @@ void TTestSinkPin::SendInteger(int32_t Value) {
 }
 
 const cp::TClassInfo& TTestComboSinkPin::StaticClass() {
-  static const cp::TClassInfo Info =
-      cp::TClassDef<TTestComboSinkPin>("TTestComboSinkPin").Build();
+  static const cp::TClassInfo Info = cp::TClassDef<TTestComboSinkPin>("TTestComboSinkPin").Build();
   return Info;
 }
 

@@ -48,8 +48,7 @@ const cp::TClassInfo& TBenchSource::StaticClass() {
   return Info;
 }
 const cp::TClassInfo& TBenchSource::TBenchSink::StaticClass() {
-  static const cp::TClassInfo Info =
-      cp::TClassDef<TBenchSink>("TBenchSink").Build();
+  static const cp::TClassInfo Info = cp::TClassDef<TBenchSink>("TBenchSink").Build();
   return Info;
 }
 

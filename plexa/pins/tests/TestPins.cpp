@@ -7,13 +7,11 @@ const cp::TClassInfo& TLogSource::StaticClass() {
   return Info;
 }
 const cp::TClassInfo& TValueSource::StaticClass() {
-  static const cp::TClassInfo Info =
-      cp::TClassDef<TValueSource>("TValueSource").Build();
+  static const cp::TClassInfo Info = cp::TClassDef<TValueSource>("TValueSource").Build();
   return Info;
 }
 const cp::TClassInfo& TValueSink::StaticClass() {
-  static const cp::TClassInfo Info =
-      cp::TClassDef<TValueSink>("TValueSink").Build();
+  static const cp::TClassInfo Info = cp::TClassDef<TValueSink>("TValueSink").Build();
   return Info;
 }
 const cp::TClassInfo& TPlainSink::StaticClass() {
@@ -21,8 +19,7 @@ const cp::TClassInfo& TPlainSink::StaticClass() {
   return Info;
 }
 const cp::TClassInfo& TOtherSink::StaticClass() {
-  static const cp::TClassInfo Info =
-      cp::TClassDef<TOtherSink>("TOtherSink").Build();
+  static const cp::TClassInfo Info = cp::TClassDef<TOtherSink>("TOtherSink").Build();
   return Info;
 }
 const cp::TClassInfo& TUpstreamSink::StaticClass() {

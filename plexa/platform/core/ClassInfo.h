@@ -6,8 +6,9 @@
 // A class declares CP_CLASS(Class, Parent) at the top of its body and defines StaticClass() in
 // its source file with TClassDef. A class that derives from interfaces its parent does not have
 // names them after the parent, CP_CLASS(Class, Parent, IStream...), and its interface table is
-// made from that list; a class that derives from an interface it does not name fails to compile,
-// so an object never lacks an interface that its C++ bases give it.
+// made from that list. A class that adds interfaces and names none fails to compile, so an object
+// does not silently lack the interface its C++ bases give it. (The compiler cannot list a class's
+// bases: a class that names some of the interfaces it adds is trusted to name them all.)
 //
 //   const cp::TClassInfo& TControl::StaticClass() {
 //     static const cp::TClassInfo Info = cp::TClassDef<TControl>("TControl")
@@ -202,14 +203,16 @@ template <class Class, class... Interfaces>
 struct TDeclaredInterfaces {};
 }  // namespace cp
 
-#define CP_CLASS(Class, Parent, ...)                                                     \
- public:                                                                                 \
-  using inherited = Parent;                                                              \
-  using ThisClass = Class;                                                               \
-  __VA_OPT__(static constexpr ::cp::TDeclaredInterfaces<Class, __VA_ARGS__> IID{};)      \
-  static const ::cp::TClassInfo& StaticClass();                                          \
-  const ::cp::TClassInfo& ClassType() const override { return StaticClass(); }          \
-                                                                                         \
+#define CP_CLASS(Class, Parent, ...)                                                \
+ public:                                                                            \
+  using inherited = Parent;                                                         \
+  using ThisClass = Class;                                                          \
+  __VA_OPT__(static constexpr ::cp::TDeclaredInterfaces<Class, __VA_ARGS__> IID{};) \
+  static const ::cp::TClassInfo& StaticClass();                                     \
+  const ::cp::TClassInfo& ClassType() const override {                              \
+    return StaticClass();                                                           \
+  }                                                                                 \
+                                                                                    \
  private:
 
 namespace cp {

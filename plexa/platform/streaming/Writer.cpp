@@ -17,7 +17,8 @@ std::string Shown(std::string_view S) {
 }
 
 std::string Described(const TComponent* C) {
-  return C->Name().empty() ? "an unnamed " + C->ClassName() : C->Name() + " (" + C->ClassName() + ")";
+  return C->Name().empty() ? "an unnamed " + C->ClassName()
+                           : C->Name() + " (" + C->ClassName() + ")";
 }
 
 // The reader makes only the components that a description holds, so a component that the root
@@ -34,16 +35,17 @@ void CheckEveryOwnedComponentIsStored(TComponent* Root) {
     if (!Reached.contains(Root->Components(I))) Left.push_back(Root->Components(I));
   if (Left.empty()) return;
 
-  constexpr size_t Shown = 5;
+  constexpr size_t MaxNamed = 5;
   std::string Names;
-  for (size_t I = 0; I < Left.size() && I < Shown; ++I)
+  for (size_t I = 0; I < Left.size() && I < MaxNamed; ++I)
     Names += (I ? ", " : "") + Described(Left[I]);
-  if (Left.size() > Shown) Names += " and " + IntToStr(static_cast<int64_t>(Left.size() - Shown)) + " more";
-  throw EWriteError(Described(Root) + " owns components that its description would leave out: " +
-                    Names +
+  if (Left.size() > MaxNamed)
+    Names += " and " + IntToStr(static_cast<int64_t>(Left.size() - MaxNamed)) + " more";
+  throw EWriteError(Described(Root) +
+                    " owns components that its description would leave out: " + Names +
                     ". Only the children a component lists are stored: a form lists its controls "
                     "under their parents and its other components, a data module its "
-                    "components, a plain TComponent none.");
+                    "components other than controls, a plain TComponent none.");
 }
 
 }  // namespace

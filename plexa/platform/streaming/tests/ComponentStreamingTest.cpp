@@ -334,9 +334,9 @@ TEST_F(ComponentStreamingTest, ARootOwningComponentsItsDescriptionLeavesOutIsRef
          return F;
        },
        {}},
-      {"a plain TComponent root without components", [] {
-         return TOwned<TComponent>(new TComponent(nullptr));
-       }, {}},
+      {"a plain TComponent root without components",
+       [] { return TOwned<TComponent>(new TComponent(nullptr)); },
+       {}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
