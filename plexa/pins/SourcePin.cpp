@@ -64,7 +64,10 @@ void TPXSourcePin::Disconnect() {
   if (!Watch.Alive()) return;
   // Every record is dropped, also one that a resolution step added after the count was taken.
   DropAllLinks();
-  PendingSinkNames.reset();
+  if (PendingSinkNames) {
+    PendingSinkNames.reset();
+    detail::MemberChanged(this);
+  }
 }
 
 TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
