@@ -80,6 +80,9 @@ struct TWaiter {
 std::unordered_map<const cp::TObject*, TMember> Members;
 std::map<uint64_t, const cp::TObject*> DueMembers[3];  // by registration number, per kind
 std::unordered_map<std::string, std::vector<TWaiter>> Waiting;  // by component name
+// Pending pins by their owner component: a component leaving its owner takes its pins, and
+// those of the components it owns, into another root.
+std::unordered_map<const cp::TComponent*, std::vector<const cp::TObject*>> ByOwner;
 uint64_t NextSeq = 0;
 uint64_t Pass = 0;         // the number of the current or last pass
 bool DesignSeen = false;   // design-time passes look at varying roots: retry everything
@@ -173,9 +176,20 @@ void EverythingDue() {
   SetQuietOff();
 }
 
+void BranchLeft(const cp::TComponent* C) {
+  if (auto It = ByOwner.find(C); It != ByOwner.end())
+    for (const cp::TObject* Obj : It->second)
+      if (auto M = Members.find(Obj); M != Members.end()) MakeDue(Obj, M->second);
+  for (int32_t I = 0; I < C->ComponentCount(); ++I) BranchLeft(C->Components(I));
+}
+
 void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
   if (!RegistriesCreated) return;
   switch (Change) {
+    case cp::TComponentChange::ccRemoved:
+      // Its names can find nothing new, but its pending pins look from another root now.
+      if (!ByOwner.empty()) BranchLeft(C);
+      break;
     case cp::TComponentChange::ccNamed:
       // A root's name is the first part of the names that reach into it.
       if (RootOwner(C) == C)
@@ -188,7 +202,6 @@ void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
       EverythingDue();
       break;
     case cp::TComponentChange::ccInserted:
-    case cp::TComponentChange::ccRemoved:
     case cp::TComponentChange::ccShown:
       // Whole branches and the roots of pending pins may move: rare enough to retry everything.
       EverythingDue();
@@ -331,6 +344,7 @@ void Registered(const cp::TObject* Member, int Kind) {
   // A new member is retried by the next pass: that pass may look at other roots than the
   // lookup that left it pending.
   MakeDue(Member, M);
+  if (Kind < 2) ByOwner[static_cast<const TPXPin*>(Member)->OwnerComponent].push_back(Member);
   if (Kind == 0) {
     Wait(Member, static_cast<const TPXSinkPin*>(Member)->PendingSourceName);
   } else if (Kind == 1) {
@@ -342,6 +356,13 @@ void Registered(const cp::TObject* Member, int Kind) {
 void Unregistered(const cp::TObject* Member) {
   auto It = Members.find(Member);
   if (It == Members.end()) return;
+  if (It->second.Kind < 2) {
+    auto O = ByOwner.find(static_cast<const TPXPin*>(Member)->OwnerComponent);
+    if (O != ByOwner.end()) {
+      std::erase(O->second, Member);
+      if (O->second.empty()) ByOwner.erase(O);
+    }
+  }
   DueMembers[It->second.Kind].erase(It->second.Seq);
   Members.erase(It);
   // The registries may be empty now: the next pass says so.
@@ -519,6 +540,7 @@ void Finalization() {
   Members.clear();
   for (auto& D : DueMembers) D.clear();
   Waiting.clear();
+  ByOwner.clear();
   LastRoots.clear();
   detail::Quiet = false;
   StreamTypeNames.Clear();
