@@ -52,9 +52,16 @@ TPXSourcePin::TPXSourcePin(cp::TComponent* AOwner) : TPXPin(AOwner) {
 
 bool TPXSourcePin::PlainAccessors() const {
 #if defined(__GXX_ABI_VERSION)
-  return BaseAccessors[0] && SlotEntry(this, &TPXSourcePin::SinkCount) == BaseAccessors[0] &&
-         SlotEntry(this, &TPXSourcePin::SinkAt) == BaseAccessors[1] &&
-         SlotEntry(this, &TPXSourcePin::SinkHandler) == BaseAccessors[2];
+  // The class changes only while the object is made or destroyed: the answer is kept for it.
+  const void* Table = *reinterpret_cast<const void* const*>(this);
+  if (Table != FAccessorsOf) {
+    FPlainAccessors = BaseAccessors[0] &&
+                      SlotEntry(this, &TPXSourcePin::SinkCount) == BaseAccessors[0] &&
+                      SlotEntry(this, &TPXSourcePin::SinkAt) == BaseAccessors[1] &&
+                      SlotEntry(this, &TPXSourcePin::SinkHandler) == BaseAccessors[2];
+    FAccessorsOf = Table;
+  }
+  return FPlainAccessors;
 #else
   return false;
 #endif
@@ -251,22 +258,28 @@ void TPXSourcePin::BumpPenalty(int32_t Index) {
 }
 
 void TPXSourcePin::DecayAndSort() {
-  bool Equal = true;
-  const int32_t First = Links.Empty() ? 0 : Links[0].Penalty - (Links[0].Penalty > 0);
-  for (TSinkLink& L : Links) {
-    if (L.Penalty > 0) --L.Penalty;
-    Equal &= L.Penalty == First;
-  }
-  if (Links.Count() < 2) return;
-  if (!Equal) {
-    Links.Sort([](const TSinkLink& A, const TSinkLink& B) { return A.Penalty - B.Penalty; });
+  const int32_t N = Links.Count();
+  if (N < 2) {
+    for (TSinkLink& L : Links)
+      if (L.Penalty > 0) --L.Penalty;
     return;
   }
-  // All penalties equal, as they stay while no handler pushes back: the sort's order for equal
-  // keys depends on the count only.
-  if (FEqualOrder.size() != static_cast<size_t>(Links.Count()))
-    cp::TList<TSinkLink>::EqualKeyOrder(Links.Count(), FEqualOrder);
-  Links.Permute(FEqualOrder, FScratch);
+  // While no handler pushes back all penalties are equal, and the sort's order for equal keys
+  // depends on the count only: the records then go straight to that order as they decay.
+  if (FEqualOrder.size() != static_cast<size_t>(N))
+    cp::TList<TSinkLink>::EqualKeyOrder(N, FEqualOrder);
+  const int32_t First = Links[0].Penalty;
+  bool Equal = true;
+  for (const TSinkLink& L : Links) Equal &= L.Penalty == First;
+  if (Equal) {
+    if (First > 0)
+      for (TSinkLink& L : Links) --L.Penalty;
+    Links.Permute(FEqualOrder, FScratch);
+    return;
+  }
+  for (TSinkLink& L : Links)
+    if (L.Penalty > 0) --L.Penalty;
+  Links.Sort([](const TSinkLink& A, const TSinkLink& B) { return A.Penalty - B.Penalty; });
 }
 
 }  // namespace plexa

@@ -103,6 +103,9 @@ class TPXSourcePin : public TPXPin {
   // The order that sorting equal penalties gives FEqualOrder.size() links, and room to apply it.
   std::vector<int32_t> FEqualOrder;
   std::vector<TSinkLink> FScratch;
+  // The class (its virtual table) that PlainAccessors last answered for, and its answer.
+  mutable const void* FAccessorsOf = nullptr;
+  mutable bool FPlainAccessors = false;
 
   friend class TPXSinkPin;
 };
