@@ -76,24 +76,26 @@ void CollectPins(cp::TStrings& List, cp::TComponent* R, TPXPin* P, std::string_v
 
 namespace {
 
-// The walk of CollectPins, listing the pins only of the components named Component.
+// The walk of CollectPins, listing the pins only of the components named Component: the
+// owners' name indexes give them in walk order.
 TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::string_view Entry,
                bool UseIndexNames) {
-  for (int32_t I = 0; I < R->ComponentCount(); ++I) {
-    cp::TComponent* C = R->Components(I);
-    if (C->Name() == Component) {
-      cp::TStringList Entries;
-      ListPinProperties(C, "TPXPin", Entries, UseIndexNames);
-      for (int32_t E = 0; E < Entries.Count(); ++E) {
-        if (Entries.Strings(E) != Entry) continue;
-        auto* Q = dynamic_cast<TPXPin*>(Entries.Objects(E));
-        if (Q && P->CanLinkWith(Q)) return Q;
+  TPXPin* Found = nullptr;
+  cp::TStringList Entries;
+  R->ForEachNamed(Component, [&](cp::TComponent* C) {
+    Entries.Clear();
+    ListPinProperties(C, "TPXPin", Entries, UseIndexNames);
+    for (int32_t E = 0; E < Entries.Count(); ++E) {
+      if (Entries.Strings(E) != Entry) continue;
+      auto* Q = dynamic_cast<TPXPin*>(Entries.Objects(E));
+      if (Q && P->CanLinkWith(Q)) {
+        Found = Q;
+        return true;
       }
     }
-    if (C->ComponentCount() > 0)
-      if (TPXPin* Q = FindIn(C, P, Component, Entry, UseIndexNames)) return Q;
-  }
-  return nullptr;
+    return false;
+  });
+  return Found;
 }
 
 }  // namespace
@@ -101,6 +103,7 @@ TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::st
 TPXPin* FindCandidate(TPXPin* Pin, cp::TComponent* Root, std::string_view Name,
                       bool UseIndexNames) {
   if (!Pin) return nullptr;
+  if (detail::LookupProc) return detail::LookupProc(Pin, Root, std::string(Name), UseIndexNames);
   cp::TComponent* Own = RootOwner(Pin->OwnerComponent);
   cp::TComponent* R = Own;
   if (Root && Root != Own) {

@@ -91,8 +91,13 @@ void TPXSourcePin::AddPendingSinkName(const std::string& Name) {
     PendingSinkNames = std::make_unique<cp::TStringList>();
     PendingSinkNames->SetSorted(true);  // letter case ignored, duplicates ignored
   }
+  const int32_t Before = PendingSinkNames->Count();
   PendingSinkNames->Add(Name);
-  AddToRegistry(PendingSources, this);
+  const bool Added = PendingSinkNames->Count() > Before;
+  if (detail::IsRegistered(this, detail::KindOf(this)))
+    detail::SourceNameAdded(this, Name, Added);  // retried at the next pass, as a new name is
+  else
+    AddToRegistry(PendingSources, this);
 }
 
 bool TPXSourcePin::ResolvePendingSinks(cp::TComponent* Root) {
@@ -168,6 +173,7 @@ bool TPXSinkPin::ConnectByName(cp::TComponent* Root, const std::string& Name, bo
                                bool UseIndexNames) {
   TPinDestroyWatch Watch(DestroyWatch);
   PendingSourceName = Name;
+  detail::SinkNameChanged(this);
   if (Name == "nil") {
     PendingSourceName.clear();
     return true;
@@ -195,7 +201,10 @@ bool TPXSinkPin::TryResolveSource(cp::TComponent* Root, bool UseIndexNames) {
     const std::string Name = PendingSourceName;  // the lookup runs foreign getters and tests
     if (TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames)) {
       Connect(Candidate);
-      if (Watch.Alive()) PendingSourceName.clear();
+      if (Watch.Alive()) {
+        PendingSourceName.clear();
+        detail::MemberChanged(this);  // settled: the next pass lets it go
+      }
     }
   } catch (...) {
     // Dropped: the sink stays pending when the link was not made.

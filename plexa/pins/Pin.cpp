@@ -14,6 +14,7 @@ const cp::TClassInfo& TPXPin::StaticClass() {
 
 TPXPin::TPXPin(cp::TComponent* AOwner) : StreamTypes(std::make_unique<TPinType>()), Dependents() {
   OwnerComponent = AOwner;
+  detail::ComponentPinsChanged(AOwner);
 }
 
 TPXPin::~TPXPin() {
@@ -67,6 +68,9 @@ bool TPXPin::AcceptsPin(TPXPin* Pin) {
 
 void TPXPin::AddStreamType(const cp::TGUID& StreamType, TPXStreamHandler Handler) {
   StreamTypes->Add(StreamType, Handler);
+  // Links that this pin or its owner's pins refused may be accepted now.
+  detail::ComponentPinsChanged(OwnerComponent);
+  detail::MemberChanged(this);
 }
 
 TPXStreamHandler TPXPin::FindHandlerFor(TPXPin* Other) {

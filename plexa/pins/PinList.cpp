@@ -70,6 +70,7 @@ void TPXPinList::ReadPins(cp::TReader& Reader) {
   // waiting, which would otherwise push its elements to later positions.
   PendingSourceNames = std::move(SourceNames);
   PendingSinkNameLists = std::move(SinkNameLists);
+  detail::MemberChanged(this);
   AddToRegistry(PendingPinLists, this);
 }
 
@@ -83,7 +84,11 @@ bool TPXPinList::HasConnectedPins() {
 }
 
 int32_t TPXPinList::AddPin(TPXPin* Pin, const std::string& Name) {
-  return Items.AddObject(Name, Pin);
+  const int32_t At = Items.AddObject(Name, Pin);
+  // Waiting names may fit the new position, and names of the owner's entries may find it.
+  detail::MemberChanged(this);
+  if (Pin) detail::ComponentPinsChanged(Pin->OwnerComponent);
+  return At;
 }
 
 TPXPin* TPXPinList::PinAt(int32_t Index) const {
@@ -107,6 +112,7 @@ void TPXPinList::Clear() {
   }
   Items.Clear();
   Marker = -1;
+  detail::MemberChanged(this);
 }
 
 void TPXPinList::WritePins(cp::TWriter& Writer) {

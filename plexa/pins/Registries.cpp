@@ -1,9 +1,17 @@
 #include <plexa/pins/Registries.h>
 
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <plexa/pins/Naming.h>
 #include <plexa/pins/PinList.h>
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>
 #include <plexa/pins/StreamTypes.h>
+#include <plexa/platform/core/Text.h>
 #include <plexa/platform/forms/Forms.h>
 
 namespace plexa {
@@ -16,9 +24,15 @@ bool AllResolved = false;
 bool RegistriesCreated = false;
 
 namespace detail {
+
+bool Quiet = false;
+TPassProc PassProc = nullptr;
+TLookupProc LookupProc = nullptr;
+
 void RaiseNoRegistries() {
   throw cp::EInvalidOperation("The pin framework has not been started");
 }
+
 }  // namespace detail
 
 cp::TComponent* RootOwner(cp::TComponent* C) {
@@ -34,10 +48,236 @@ cp::TComponent* RootOwner(cp::TComponent* C) {
 
 namespace {
 
-// Retries every member of Registry in order and takes out those with nothing left pending. The
-// count is read at every step, so members added meanwhile are visited too. A retry may remove
-// members (a handler destroying pins), this one included, so the member is found again by
-// identity before its entry is deleted.
+// ---- Due retries ----
+//
+// Every member has a registration number (the registries are in that order). A member is due
+// when its retry may answer differently from its last one; a source is due name by name. Each
+// pass retries the due members in registration order (and a due source's due names in the order
+// of its sorted list), in every walk of the pass, and then lets go of what was due before it
+// began: what became due during it stays due for the next one. Every pending name waits under
+// the component names that it could find: its first part (a component of the pin's own root)
+// and its second (the component, when the first names another root).
+
+struct TTextLess {
+  bool operator()(const std::string& A, const std::string& B) const {
+    return cp::CompareText(A, B) < 0;
+  }
+};
+
+struct TMember {
+  uint64_t Seq = 0;
+  int Kind = 0;
+  uint64_t DueIn = 0;  // the pass during which it last became due (sinks, pin lists, all names)
+  bool Due = false;
+  std::map<std::string, uint64_t, TTextLess> DueNames;  // sources: name, pass
+};
+
+struct TWaiter {
+  const cp::TObject* Member;
+  std::string Name;
+};
+
+std::unordered_map<const cp::TObject*, TMember> Members;
+std::map<uint64_t, const cp::TObject*> DueMembers[3];  // by registration number, per kind
+std::unordered_map<std::string, std::vector<TWaiter>> Waiting;  // by component name
+// Pending pins by their owner component: a component leaving its owner takes its pins, and
+// those of the components it owns, into another root.
+std::unordered_map<const cp::TComponent*, std::vector<const cp::TObject*>> ByOwner;
+uint64_t NextSeq = 0;
+uint64_t Pass = 0;         // the number of the current or last pass
+bool DesignSeen = false;   // design-time passes look at varying roots: retry everything
+
+void SetQuietOff() { detail::Quiet = false; }
+
+void MakeDue(const cp::TObject* Obj, TMember& M) {
+  if (!M.Due) {
+    M.Due = true;
+    DueMembers[M.Kind][M.Seq] = Obj;
+  }
+  M.DueIn = Pass;
+  SetQuietOff();
+}
+
+void MakeNameDue(const cp::TObject* Obj, TMember& M, const std::string& Name) {
+  M.DueNames[Name] = Pass;
+  DueMembers[M.Kind][M.Seq] = Obj;
+  SetQuietOff();
+}
+
+// Each part once: a name whose first two parts are equal waits once under that name.
+template <class F>
+void ForEachKey(std::string_view Name, F&& Add) {
+  const size_t Dot = Name.find('.');
+  if (Dot == std::string_view::npos) return;
+  const std::string_view First = Name.substr(0, Dot);
+  Add(First);
+  const std::string_view Rest = Name.substr(Dot + 1);
+  const size_t Dot2 = Rest.find('.');
+  if (Dot2 != std::string_view::npos && Rest.substr(0, Dot2) != First) Add(Rest.substr(0, Dot2));
+}
+
+bool StillWaiting(const TWaiter& W) {
+  auto It = Members.find(W.Member);
+  if (It == Members.end()) return false;
+  if (It->second.Kind == 0)
+    return static_cast<const TPXSinkPin*>(W.Member)->PendingSourceName == W.Name;
+  if (It->second.Kind == 1) {
+    auto* Names = static_cast<const TPXSourcePin*>(W.Member)->PendingSinkNames.get();
+    int32_t At;
+    return Names && Names->Find(W.Name, At) && Names->Strings(At) == W.Name;
+  }
+  return false;
+}
+
+void Wait(const cp::TObject* Member, const std::string& Name) {
+  ForEachKey(Name, [&](std::string_view Key) {
+    auto& List = Waiting[std::string(Key)];
+    // Names that resolved leave their entries behind: sweep them as the list doubles.
+    if (List.size() >= 16 && (List.size() & (List.size() - 1)) == 0) {
+      std::unordered_set<std::string> Seen;
+      std::vector<TWaiter> Kept;
+      for (TWaiter& W : List)
+        if (StillWaiting(W) &&
+            Seen.insert(std::to_string(reinterpret_cast<uintptr_t>(W.Member)) + ' ' + W.Name)
+                .second)
+          Kept.push_back(std::move(W));
+      List = std::move(Kept);
+    }
+    List.push_back({Member, Name});
+  });
+}
+
+// A component named Name may have come within reach: what waits for that name is due.
+void NameChanged(const std::string& Name) {
+  auto It = Waiting.find(Name);
+  if (It == Waiting.end()) return;
+  std::vector<TWaiter> List = std::move(It->second);
+  Waiting.erase(It);
+  std::vector<TWaiter> Kept;
+  for (TWaiter& W : List) {
+    if (!StillWaiting(W)) continue;
+    TMember& M = Members[W.Member];
+    if (M.Kind == 1)
+      MakeNameDue(W.Member, M, W.Name);
+    else
+      MakeDue(W.Member, M);
+    Kept.push_back(std::move(W));
+  }
+  // A due name still waits: a change during the pass that retries it makes it due again.
+  auto& Back = Waiting[Name];
+  if (Back.empty())
+    Back = std::move(Kept);
+  else
+    for (TWaiter& W : Kept) Back.push_back(std::move(W));
+}
+
+void EverythingDue() {
+  for (auto& [Obj, M] : Members) MakeDue(Obj, M);
+  SetQuietOff();
+}
+
+void BranchLeft(const cp::TComponent* C) {
+  if (auto It = ByOwner.find(C); It != ByOwner.end())
+    for (const cp::TObject* Obj : It->second)
+      if (auto M = Members.find(Obj); M != Members.end()) MakeDue(Obj, M->second);
+  for (int32_t I = 0; I < C->ComponentCount(); ++I) BranchLeft(C->Components(I));
+}
+
+void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
+  if (!RegistriesCreated) return;
+  switch (Change) {
+    case cp::TComponentChange::ccRemoved:
+      // Its names can find nothing new, but its pending pins look from another root now.
+      if (!ByOwner.empty()) BranchLeft(C);
+      break;
+    case cp::TComponentChange::ccNamed:
+      // A root's name is the first part of the names that reach into it.
+      if (RootOwner(C) == C)
+        EverythingDue();
+      else
+        NameChanged(C->Name());
+      break;
+    case cp::TComponentChange::ccDesigning:
+      DesignSeen = true;
+      EverythingDue();
+      break;
+    case cp::TComponentChange::ccInserted:
+    case cp::TComponentChange::ccShown:
+      // Whole branches and the roots of pending pins may move: rare enough to retry everything.
+      EverythingDue();
+      break;
+  }
+}
+
+template <class T>
+T* MemberOfKind(const cp::TObject* Obj) {
+  return static_cast<T*>(const_cast<cp::TObject*>(Obj));
+}
+
+// Deletes Member from Registry when its retry found nothing left pending. The retry may have
+// taken it out already (a handler destroying the pin).
+template <class T>
+void Settle(cp::TList<T*>& Registry, const cp::TObject* Member, bool Done) {
+  if (!Done) return;
+  const int32_t J = detail::PositionIn(Registry, Member);
+  if (J < 0) return;
+  Registry.Delete(J);
+  detail::Unregistered(Member);
+}
+
+// Retries the due names of Source, in the order of its sorted list. Names that become due
+// during the walk are visited when they come after the one being retried.
+bool RetryDueNames(TPXSourcePin* Source, cp::TComponent* Root) {
+  if (!Source->PendingSinkNames) return true;
+  TPinDestroyWatch Watch(Source->DestroyWatch);
+  std::string Cursor;
+  bool First = true;
+  for (;;) {
+    auto It = Members.find(Source);
+    if (It == Members.end()) break;
+    TMember& M = It->second;
+    if (M.Due) {
+      // Every name: the plain retry.
+      const bool Done = Source->ResolvePendingSinks(Root);
+      return Watch.Alive() ? Done : true;
+    }
+    auto N = First ? M.DueNames.begin() : M.DueNames.upper_bound(Cursor);
+    if (N == M.DueNames.end()) break;
+    Cursor = N->first;
+    First = false;
+    if (!Source->PendingSinkNames) break;
+    int32_t At;
+    if (!Source->PendingSinkNames->Find(Cursor, At)) continue;  // gone meanwhile
+    const std::string Name = Source->PendingSinkNames->Strings(At);
+    const bool Linked = Source->ConnectByName(Root, Name, false, true);
+    if (!Watch.Alive()) return true;
+    if (!Source->PendingSinkNames) break;  // a handler disconnected this source
+    if (Linked) {
+      const int32_t Now = Source->PendingSinkNames->IndexOf(Name);
+      if (Now >= 0) Source->PendingSinkNames->Delete(Now);
+    }
+  }
+  if (Source->PendingSinkNames && !Source->PendingSinkNames->Empty()) return false;
+  Source->PendingSinkNames.reset();
+  return true;
+}
+
+// One walk over the due members of one kind, in registration order; members that become due
+// during the walk are visited when they come after the one being retried.
+template <class T, class F>
+void WalkDue(int Kind, cp::TList<T*>& Registry, F Retry) {
+  auto& Due = DueMembers[Kind];
+  uint64_t Cursor = 0;
+  for (;;) {
+    auto It = Due.upper_bound(Cursor);
+    if (It == Due.end()) return;
+    Cursor = It->first;
+    const cp::TObject* Obj = It->second;
+    Settle(Registry, Obj, Retry(MemberOfKind<T>(Obj)));
+  }
+}
+
+// The plain walk: every member, in registry order. Design-time passes use it.
 template <class T, class F>
 void RetryAll(cp::TList<T*>& Registry, F Retry) {
   int32_t I = 0;
@@ -48,6 +288,7 @@ void RetryAll(cp::TList<T*>& Registry, F Retry) {
     if (J < 0) continue;  // it left the registry: position I holds the next member now
     if (Done) {
       Registry.Delete(J);
+      detail::Unregistered(Member);
       I = J;
     } else {
       I = J + 1;
@@ -55,29 +296,190 @@ void RetryAll(cp::TList<T*>& Registry, F Retry) {
   }
 }
 
+bool WalkEverything = false;  // the pass under way retries every member
+int RootWalks = 0;            // walks of the pass under way with a root
+int ListWalks = 0;            // walks of the pass under way over pin lists
+
+// After a pass that completed: what was due before it began has been retried in every walk.
+void SettlePass() {
+  for (int Kind = 0; Kind < 3; ++Kind) {
+    if (Kind < 2 ? RootWalks == 0 : ListWalks == 0) continue;
+    auto& Due = DueMembers[Kind];
+    for (auto It = Due.begin(); It != Due.end();) {
+      auto M = Members.find(It->second);
+      if (M == Members.end()) {
+        It = Due.erase(It);
+        continue;
+      }
+      TMember& X = M->second;
+      if (X.Due && X.DueIn < Pass) X.Due = false;
+      for (auto N = X.DueNames.begin(); N != X.DueNames.end();)
+        N = N->second < Pass ? X.DueNames.erase(N) : std::next(N);
+      It = X.Due || !X.DueNames.empty() ? std::next(It) : Due.erase(It);
+    }
+  }
+}
+
+std::vector<cp::TComponent*> LastRoots;
+
 }  // namespace
+
+namespace detail {
+
+bool IsRegistered(const cp::TObject* Member, int Kind) {
+  auto It = Members.find(Member);
+  return It != Members.end() && It->second.Kind == Kind;
+}
+
+uint64_t RegistrationOf(const cp::TObject* Member) {
+  auto It = Members.find(Member);
+  return It == Members.end() ? 0 : It->second.Seq;
+}
+
+void Registered(const cp::TObject* Member, int Kind) {
+  TMember& M = Members[Member];
+  M = TMember{};
+  M.Seq = ++NextSeq;
+  M.Kind = Kind;
+  // A new member is retried by the next pass: that pass may look at other roots than the
+  // lookup that left it pending.
+  MakeDue(Member, M);
+  if (Kind < 2) ByOwner[static_cast<const TPXPin*>(Member)->OwnerComponent].push_back(Member);
+  if (Kind == 0) {
+    Wait(Member, static_cast<const TPXSinkPin*>(Member)->PendingSourceName);
+  } else if (Kind == 1) {
+    if (auto* Names = static_cast<const TPXSourcePin*>(Member)->PendingSinkNames.get())
+      for (int32_t I = 0; I < Names->Count(); ++I) Wait(Member, Names->Strings(I));
+  }
+}
+
+void Unregistered(const cp::TObject* Member) {
+  auto It = Members.find(Member);
+  if (It == Members.end()) return;
+  if (It->second.Kind < 2) {
+    auto O = ByOwner.find(static_cast<const TPXPin*>(Member)->OwnerComponent);
+    if (O != ByOwner.end()) {
+      std::erase(O->second, Member);
+      if (O->second.empty()) ByOwner.erase(O);
+    }
+  }
+  DueMembers[It->second.Kind].erase(It->second.Seq);
+  Members.erase(It);
+  // The registries may be empty now: the next pass says so.
+  Quiet = false;
+}
+
+void SinkNameChanged(TPXSinkPin* Sink) {
+  auto It = Members.find(Sink);
+  if (It == Members.end()) return;
+  MakeDue(Sink, It->second);
+  if (!Sink->PendingSourceName.empty()) Wait(Sink, Sink->PendingSourceName);
+}
+
+void SourceNameAdded(TPXSourcePin* Source, const std::string& Name, bool Added) {
+  auto It = Members.find(Source);
+  if (It == Members.end()) return;
+  MakeNameDue(Source, It->second, Name);
+  if (Added) Wait(Source, Name);
+}
+
+void MemberChanged(const cp::TObject* Member) {
+  auto It = Members.find(Member);
+  if (It != Members.end()) MakeDue(Member, It->second);
+}
+
+void ComponentPinsChanged(cp::TComponent* C) {
+  if (C && RegistriesCreated) NameChanged(C->Name());
+}
+
+}  // namespace detail
+
+void RetryAllPendingLinks() {
+  EverythingDue();
+}
 
 void ResolvePendingIn(cp::TComponent* Root) {
   if (!RegistriesCreated) return;
+  const bool All = WalkEverything || !Resolving;
   if (Root) {
     Root = RootOwner(Root);
-    RetryAll(*PendingSinks, [Root](TPXSinkPin* P) { return P->TryResolveSource(Root, true); });
-    RetryAll(*PendingSources, [Root](TPXSourcePin* P) { return P->ResolvePendingSinks(Root); });
+    ++RootWalks;
+    const auto Sink = [Root](TPXSinkPin* P) { return P->TryResolveSource(Root, true); };
+    if (All) {
+      RetryAll(*PendingSinks, Sink);
+      RetryAll(*PendingSources, [Root](TPXSourcePin* P) { return P->ResolvePendingSinks(Root); });
+    } else {
+      WalkDue(0, *PendingSinks, Sink);
+      WalkDue(1, *PendingSources, [Root](TPXSourcePin* P) { return RetryDueNames(P, Root); });
+    }
   }
-  RetryAll(*PendingPinLists, [](TPXPinList* L) { return L->ResolvePending(); });
+  ++ListWalks;
+  const auto List = [](TPXPinList* L) { return L->ResolvePending(); };
+  if (All)
+    RetryAll(*PendingPinLists, List);
+  else
+    WalkDue(2, *PendingPinLists, List);
   if (PendingPinLists->Empty() && PendingSources->Empty() && PendingSinks->Empty())
     AllResolved = true;
 }
 
 namespace detail {
 
+namespace {
+
+// The roots that a pass for C visits, in the order it visits them.
+void RootsFor(cp::TComponent* C, std::vector<cp::TComponent*>& Roots) {
+  Roots.clear();
+  if (!C) return;
+  if (C->IsDesigning()) {
+    cp::TComponent* R = RootOwner(C);
+    cp::TComponent* App = R->Owner();
+    if (App && App->Is<cp::TApplication>()) {
+      for (int32_t I = 0; I < App->ComponentCount(); ++I) {
+        cp::TComponent* X = App->Components(I);
+        if (X->Is<cp::TCustomForm>() || X->Is<cp::TDataModule>()) Roots.push_back(X);
+      }
+    } else {
+      Roots.push_back(C);
+    }
+  } else if (cp::Screen) {
+    for (int32_t I = 0; I < cp::Screen->CustomFormCount(); ++I)
+      Roots.push_back(cp::Screen->CustomForms(I));
+    for (int32_t I = 0; I < cp::Screen->DataModuleCount(); ++I)
+      Roots.push_back(cp::Screen->DataModules(I));
+  }
+}
+
+}  // namespace
+
 void ResolutionPass(cp::TComponent* C) {
   if (!RegistriesCreated) return;
+  if (PassProc) {
+    PassProc(C);
+    return;
+  }
   // Cleared however the pass ends: an error ending it must not switch resolution off for good.
   struct TPassScope {
     TPassScope() { Resolving = true; }
-    ~TPassScope() { Resolving = false; }
+    ~TPassScope() {
+      Resolving = false;
+      WalkEverything = false;
+    }
   } Scope;
+  ++Pass;
+  RootWalks = ListWalks = 0;
+  // What was retried against some roots is not settled for others.
+  static std::vector<cp::TComponent*> Roots;
+  RootsFor(C, Roots);
+  if (C && !Roots.empty()) {
+    for (cp::TComponent* R : Roots)
+      if (std::find(LastRoots.begin(), LastRoots.end(), R) == LastRoots.end()) {
+        EverythingDue();
+        break;
+      }
+    LastRoots = Roots;
+  }
+  WalkEverything = DesignSeen;
   if (!C) {
     ResolvePendingIn(nullptr);
   } else if (C->IsDesigning()) {
@@ -97,6 +499,9 @@ void ResolutionPass(cp::TComponent* C) {
     for (int32_t I = 0; I < cp::Screen->DataModuleCount(); ++I)
       ResolvePendingIn(cp::Screen->DataModules(I));
   }
+  if (!DesignSeen) SettlePass();
+  const bool AnyDue = !DueMembers[0].empty() || !DueMembers[1].empty() || !DueMembers[2].empty();
+  Quiet = !AnyDue && !DesignSeen && !AllResolved && !Members.empty();
 }
 
 bool WatchedPass(cp::TComponent* C, int32_t*& Watch) {
@@ -116,9 +521,13 @@ void Initialization() {
   PendingPinLists = new cp::TList<TPXPinList*>;
   RegistriesCreated = true;
   AllResolved = false;
+  detail::Quiet = false;
+  DesignSeen = false;
+  cp::AddComponentObserver(&ComponentChanged);
 }
 
 void Finalization() {
+  cp::RemoveComponentObserver(&ComponentChanged);
   if (RegistriesCreated) {
     RegistriesCreated = false;
     delete PendingPinLists;
@@ -128,6 +537,12 @@ void Finalization() {
     delete PendingSources;
     PendingSources = nullptr;
   }
+  Members.clear();
+  for (auto& D : DueMembers) D.clear();
+  Waiting.clear();
+  ByOwner.clear();
+  LastRoots.clear();
+  detail::Quiet = false;
   StreamTypeNames.Clear();
 }
 

@@ -1,16 +1,71 @@
 #include <plexa/pins/SourcePin.h>
 
+#include <cstring>
+
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SinkPin.h>
 
 namespace plexa {
+
+namespace {
+
+#if defined(__GXX_ABI_VERSION)
+// The entry that Obj's class has in the virtual table slot of Pmf (the common C++ ABI: a
+// pointer to a virtual member holds 1 + the slot's byte offset).
+template <class C, class F>
+const void* SlotEntry(const C* Obj, F C::*Pmf) {
+  struct {
+    uintptr_t Ptr;
+    ptrdiff_t Adj;
+  } Rep;
+  static_assert(sizeof(Pmf) == sizeof(Rep));
+  std::memcpy(&Rep, &Pmf, sizeof Rep);
+  if (!(Rep.Ptr & 1)) return nullptr;
+  const auto* Table =
+      *reinterpret_cast<const void* const* const*>(reinterpret_cast<const char*>(Obj) + Rep.Adj);
+  return Table[(Rep.Ptr - 1) / sizeof(void*)];
+}
+
+// The accessors of TPXSourcePin itself, taken from an object while it is one.
+const void* BaseAccessors[3] = {nullptr, nullptr, nullptr};
+
+void NoteBaseAccessors(const TPXSourcePin* Pin) {
+  if (BaseAccessors[0]) return;
+  BaseAccessors[0] = SlotEntry(Pin, &TPXSourcePin::SinkCount);
+  BaseAccessors[1] = SlotEntry(Pin, &TPXSourcePin::SinkAt);
+  BaseAccessors[2] = SlotEntry(Pin, &TPXSourcePin::SinkHandler);
+}
+#endif
+
+}  // namespace
 
 const cp::TClassInfo& TPXSourcePin::StaticClass() {
   static const cp::TClassInfo Info = cp::TClassDef<TPXSourcePin>("TPXSourcePin").Build();
   return Info;
 }
 
-TPXSourcePin::TPXSourcePin(cp::TComponent* AOwner) : TPXPin(AOwner) {}
+TPXSourcePin::TPXSourcePin(cp::TComponent* AOwner) : TPXPin(AOwner) {
+#if defined(__GXX_ABI_VERSION)
+  NoteBaseAccessors(this);  // while constructed, this object is a TPXSourcePin
+#endif
+}
+
+bool TPXSourcePin::PlainAccessors() const {
+#if defined(__GXX_ABI_VERSION)
+  // The class changes only while the object is made or destroyed: the answer is kept for it.
+  const void* Table = *reinterpret_cast<const void* const*>(this);
+  if (Table != FAccessorsOf) {
+    FPlainAccessors = BaseAccessors[0] &&
+                      SlotEntry(this, &TPXSourcePin::SinkCount) == BaseAccessors[0] &&
+                      SlotEntry(this, &TPXSourcePin::SinkAt) == BaseAccessors[1] &&
+                      SlotEntry(this, &TPXSourcePin::SinkHandler) == BaseAccessors[2];
+    FAccessorsOf = Table;
+  }
+  return FPlainAccessors;
+#else
+  return false;
+#endif
+}
 
 void TPXSourcePin::DestroyLinks() {
   if (FLinksDestroyed) return;
@@ -64,10 +119,48 @@ void TPXSourcePin::Disconnect() {
   if (!Watch.Alive()) return;
   // Every record is dropped, also one that a resolution step added after the count was taken.
   DropAllLinks();
-  PendingSinkNames.reset();
+  if (PendingSinkNames) {
+    PendingSinkNames.reset();
+    detail::MemberChanged(this);
+  }
 }
 
 TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
+  if (!PlainAccessors()) return SendThroughAccessors(Value, Extra);
+  // The accessors' own steps, taken here: each resolves pending links first (which, while no
+  // pass is due, does nothing, and nothing runs between the three of one link), then reads the
+  // records by position. Their answers are the accessors' answers.
+  TPinDestroyWatch Watch(DestroyWatch);
+  if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
+  const int32_t N = Links.Count();
+  for (int32_t I = 0; I < N; ++I) {
+    TPXDispatchFlags Flags;
+    TPXStreamHandler H;
+    TPXSinkPin* S;
+    if (AllResolved || Resolving || detail::Quiet) {
+      if (I >= Links.Count() - 1) Flags = TPXDispatchFlags{dfLast};
+      const TSinkLink& L = Links[I];  // out of range raises as SinkHandler does
+      H = L.Handler;
+      S = L.Sink;
+    } else {
+      Flags = I >= SinkCount() - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{};
+      if (!Watch.Alive()) return {};
+      H = SinkHandler(I);
+      if (!Watch.Alive()) return {};
+      S = SinkAt(I);
+      if (!Watch.Alive()) return {};
+    }
+    if (!H) continue;
+    const TPXHandlerResult R = H(S, Value, Extra, Flags);
+    if (!Watch.Alive()) return {};
+    if (R.Contains(hrPushBack)) BumpPenalty(I);
+  }
+  if (!Watch.Alive()) return {};
+  DecayAndSort();
+  return {};
+}
+
+TPXHandlerResult TPXSourcePin::SendThroughAccessors(int32_t Value, int32_t Extra) {
   // A handler may destroy this pin; then the pass stops without touching it again.
   TPinDestroyWatch Watch(DestroyWatch);
   const int32_t N = SinkCount();
@@ -143,7 +236,9 @@ void TPXSourcePin::AddLink(TPXSinkPin* Sink) {
 }
 
 void TPXSourcePin::EraseLinkOf(TPXSinkPin* Sink) {
-  for (int32_t I = 0; I < Links.Count(); ++I)
+  // A sink has one record at most; the newest links are at the end, and are the ones most often
+  // dropped again (components are freed last first).
+  for (int32_t I = Links.Count() - 1; I >= 0; --I)
     if (Links[I].Sink == Sink) {
       Links.Delete(I);
       return;
@@ -163,6 +258,25 @@ void TPXSourcePin::BumpPenalty(int32_t Index) {
 }
 
 void TPXSourcePin::DecayAndSort() {
+  const int32_t N = Links.Count();
+  if (N < 2) {
+    for (TSinkLink& L : Links)
+      if (L.Penalty > 0) --L.Penalty;
+    return;
+  }
+  // While no handler pushes back all penalties are equal, and the sort's order for equal keys
+  // depends on the count only: the records then go straight to that order as they decay.
+  if (FEqualOrder.size() != static_cast<size_t>(N))
+    cp::TList<TSinkLink>::EqualKeyOrder(N, FEqualOrder);
+  const int32_t First = Links[0].Penalty;
+  bool Equal = true;
+  for (const TSinkLink& L : Links) Equal &= L.Penalty == First;
+  if (Equal) {
+    if (First > 0)
+      for (TSinkLink& L : Links) --L.Penalty;
+    Links.Permute(FEqualOrder, FScratch);
+    return;
+  }
   for (TSinkLink& L : Links)
     if (L.Penalty > 0) --L.Penalty;
   Links.Sort([](const TSinkLink& A, const TSinkLink& B) { return A.Penalty - B.Penalty; });

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <plexa/pins/Pin.h>
 #include <plexa/platform/core/StringList.h>
@@ -94,7 +95,17 @@ class TPXSourcePin : public TPXPin {
   // Drops Sink's record without resolving first; calls nothing.
   void EraseLinkOf(TPXSinkPin* Sink);
   void DestroyLinks();
+  // Whether this pin's class keeps the accessors of this class: then a pass reads the records
+  // itself, which answers exactly what the accessors would.
+  bool PlainAccessors() const;
+  TPXHandlerResult SendThroughAccessors(int32_t Value, int32_t Extra);
   bool FLinksDestroyed = false;
+  // The order that sorting equal penalties gives FEqualOrder.size() links, and room to apply it.
+  std::vector<int32_t> FEqualOrder;
+  std::vector<TSinkLink> FScratch;
+  // The class (its virtual table) that PlainAccessors last answered for, and its answer.
+  mutable const void* FAccessorsOf = nullptr;
+  mutable bool FPlainAccessors = false;
 
   friend class TPXSinkPin;
 };

@@ -1,7 +1,8 @@
-// Reading a form description whose links are stored on both sides, the sinks first: N labels
-// whose Input names the clock's Output, then the clock whose Output names the N labels. Every
-// name read while its other end is missing waits, and every pass retries every waiting name, so
-// the time grows faster than N. Reports the time to read one form.
+// Reading a form of N labels linked to one clock, in four layouts: links stored at both ends
+// with the labels first or the clock first, at the source end only, at the sink ends only; and
+// the same form with its link properties left out, which is what making the components costs.
+// Also SendData of a clock linked to N labels while a name that never resolves waits in another
+// loaded form, against the same with nothing pending.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,52 +32,89 @@ const cp::TClassInfo& TBenchForm::StaticClass() {
 
 namespace {
 
-std::vector<uint8_t> Description(int N) {
-  std::string T = "object Form1: TBenchForm\n  Caption = 'Form1'\n";
+enum TLayout { BothLabelsFirst, BothClockFirst, SourceOnly, SinksOnly, NoLinks };
+
+std::vector<uint8_t> Description(int N, TLayout Layout) {
+  const bool SinkEnds = Layout == BothLabelsFirst || Layout == BothClockFirst || Layout == SinksOnly;
+  const bool SourceEnd = Layout == BothLabelsFirst || Layout == BothClockFirst || Layout == SourceOnly;
+  std::string Labels;
   for (int I = 1; I <= N; ++I)
-    T += "  object Label" + std::to_string(I) +
-         ": TSTestLabelComponent\n"
-         "    Left = 8\n"
-         "    Top = " +
-         std::to_string(8 + 16 * I) +
-         "\n"
-         "    Caption = '0'\n"
-         "    Input.SourcePin = Clock1.Output\n"
-         "  end\n";
-  T += "  object Clock1: TSTestClockComponent\n    Interval = 20\n    Output.SinkPins = (";
-  for (int I = 1; I <= N; ++I) T += "\n      Label" + std::to_string(I) + ".Input";
-  T += ")\n  end\nend\n";
-  return cp::ObjectTextToBinary(T);
+    Labels += "  object Label" + std::to_string(I) +
+              ": TSTestLabelComponent\n"
+              "    Left = 8\n"
+              "    Top = " +
+              std::to_string(8 + 16 * I) + "\n    Caption = '0'\n" +
+              (SinkEnds ? "    Input.SourcePin = Clock1.Output\n" : "") + "  end\n";
+  std::string Clock = "  object Clock1: TSTestClockComponent\n    Interval = 20\n";
+  if (SourceEnd) {
+    Clock += "    Output.SinkPins = (";
+    for (int I = 1; I <= N; ++I) Clock += "\n      Label" + std::to_string(I) + ".Input";
+    Clock += ")\n";
+  }
+  Clock += "  end\n";
+  const std::string Head = "object Form1: TBenchForm\n  Caption = 'Form1'\n";
+  return cp::ObjectTextToBinary(Head + (Layout == BothClockFirst ? Clock + Labels : Labels + Clock) +
+                                "end\n");
 }
 
-void BM_ReadLinksStoredOnBothSides(benchmark::State& State) {
+struct TEnvironment {
   cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::PlexaBasicStreamTypesUnit,
                        &plexa::STestComponentUnit};
-  plexa::RegisterTestComponents();
   cp::THeadlessWidgetSet WS;
   cp::TWidgetSetScope Installed{WS};
-  const int N = static_cast<int>(State.range(0));
-  const std::vector<uint8_t> Bytes = Description(N);
+  TEnvironment() { plexa::RegisterTestComponents(); }
+};
 
+void BM_ReadForm(benchmark::State& State) {
+  TEnvironment Env;
+  const int N = static_cast<int>(State.range(0));
+  const auto Layout = static_cast<TLayout>(State.range(1));
+  const std::vector<uint8_t> Bytes = Description(N, Layout);
   for (auto _ : State) {
     auto* Form = cp::TCustomForm::CreateNew<TBenchForm>(cp::Application);
     const auto Start = std::chrono::steady_clock::now();
     cp::ReadComponentFromBytes(Form, Bytes);
+    auto* Clock = dynamic_cast<plexa::TSTestClockComponent*>(Form->FindComponent("Clock1"));
+    const int32_t Links = Clock ? Clock->Output()->SinkCount() : -1;  // the last pass, if any
     const auto Stop = std::chrono::steady_clock::now();
     State.SetIterationTime(std::chrono::duration<double>(Stop - Start).count());
-
-    auto* Clock = dynamic_cast<plexa::TSTestClockComponent*>(Form->FindComponent("Clock1"));
-    if (!Clock || Clock->Output()->SinkCount() != N || !plexa::AllResolved)
+    if (Links != (Layout == NoLinks ? 0 : N) || !plexa::AllResolved)
       State.SkipWithError("the links were not all made");
     Form->Free();
   }
-  State.counters["links"] = N;
+  State.counters["links"] = Layout == NoLinks ? 0 : N;
 }
-BENCHMARK(BM_ReadLinksStoredOnBothSides)
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
+BENCHMARK(BM_ReadForm)
+    ->ArgNames({"N", "layout"})
+    ->ArgsProduct({{100, 1000, 10000}, {BothLabelsFirst, BothClockFirst, SourceOnly, SinksOnly, NoLinks}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Arg 1: whether another loaded form holds a label whose stored source name matches nothing.
+void BM_SendDataWhileANameWaits(benchmark::State& State) {
+  TEnvironment Env;
+  const int N = static_cast<int>(State.range(0));
+  auto* Form = cp::TCustomForm::CreateNew<TBenchForm>(cp::Application);
+  cp::ReadComponentFromBytes(Form, Description(N, SinksOnly));
+  cp::TCustomForm* Other = nullptr;
+  if (State.range(1)) {
+    Other = cp::TCustomForm::CreateNew<TBenchForm>(cp::Application);
+    cp::ReadComponentFromBytes(
+        Other, cp::ObjectTextToBinary("object Form2: TBenchForm\n"
+                                      "  object Stray1: TSTestLabelComponent\n"
+                                      "    Input.SourcePin = Nowhere1.Output\n"
+                                      "  end\n"
+                                      "end\n"));
+  }
+  auto* Clock = dynamic_cast<plexa::TSTestClockComponent*>(Form->FindComponent("Clock1"));
+  plexa::TPXSourcePin* Output = Clock->Output();
+  if (Output->SinkCount() != N || plexa::AllResolved != !State.range(1))
+    State.SkipWithError("not set up");
+  for (auto _ : State) benchmark::DoNotOptimize(Output->SendData(1, 0));
+  State.SetItemsProcessed(State.iterations() * N);
+  if (Other) Other->Free();
+  Form->Free();
+}
+BENCHMARK(BM_SendDataWhileANameWaits)->ArgNames({"N", "waiting"})->ArgsProduct({{1000}, {0, 1}});
 
 }  // namespace

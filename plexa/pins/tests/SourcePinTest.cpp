@@ -2,6 +2,9 @@
 // and passes whose handlers unlink or destroy pins.
 #include <plexa/pins/tests/TestPins.h>
 
+#include <random>
+#include <set>
+
 namespace plexa::test {
 namespace {
 
@@ -362,6 +365,104 @@ TEST_F(SourcePinTest, DroppingLinksLeavesTheSinksOwnHandlerAndNames) {
     if (!Destroy) Up->Free();
   }
   StreamTypeNames.Clear();
+}
+
+// Overrides the accessors with the base's own: passes then go through them one by one.
+class TForwardingSource : public TLogSource {
+  CP_CLASS(TForwardingSource, TLogSource)
+
+ public:
+  using TLogSource::TLogSource;
+  int32_t SinkCount() override { return TLogSource::SinkCount(); }
+  TPXSinkPin* SinkAt(int32_t Index) override { return TLogSource::SinkAt(Index); }
+  TPXStreamHandler SinkHandler(int32_t Index) override { return TLogSource::SinkHandler(Index); }
+};
+
+const cp::TClassInfo& TForwardingSource::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TForwardingSource>("TForwardingSource").Build();
+  return Info;
+}
+
+TEST_F(SourcePinTest, PassesAgreeWithThePlainPassOnRandomAnswersAndLinks) {
+  // The same random passes over a source of this class (which reads its records itself), one
+  // that goes through its accessors, and a plain model of a pass (serve in order with the live
+  // count for the last flag, raise push-backs by 4 below 10000, decay, then the list's sort).
+  std::mt19937 Rng(7);
+  auto Pick = [&](int N) { return std::uniform_int_distribution<int>(0, N - 1)(Rng); };
+  TForwardingSource Through(&Owner);
+  std::vector<std::unique_ptr<TValueSink>> Mine, Theirs;
+  struct TModel {
+    char Label;
+    int32_t Penalty;
+  };
+  cp::TList<TModel> Model;
+  char Next = 'A';
+  for (int Step = 0; Step < 3000; ++Step) {
+    const int Kind = Pick(10);
+    if (Kind == 0 && Model.Count() < 40) {
+      for (int K = Pick(20); K >= 0; --K) {  // several at once: counts change by more than one
+        auto Used = [&](char C) {
+          for (const TModel& M : Model)
+            if (M.Label == C) return true;
+          return false;
+        };
+        while (Used(Next)) Next = Next == 'z' ? 'A' : static_cast<char>(Next + 1);
+        Mine.push_back(std::make_unique<TValueSink>(&Owner, Next));
+        Theirs.push_back(std::make_unique<TValueSink>(&Owner, Next));
+        ASSERT_TRUE(Mine.back()->Connect(&Source));
+        ASSERT_TRUE(Theirs.back()->Connect(&Through));
+        Model.Add({Next, 0});
+        Next = Next == 'z' ? 'A' : static_cast<char>(Next + 1);
+      }
+    } else if (Kind == 1 && Model.Count() > 0) {
+      const int I = Pick(Model.Count());
+      const char L = Model[I].Label;
+      Model.Delete(I);
+      for (auto* List : {&Mine, &Theirs})
+        for (size_t K = 0; K < List->size(); ++K)
+          if ((*List)[K]->Label == L && (*List)[K]->SourcePin) {
+            List->erase(List->begin() + static_cast<std::ptrdiff_t>(K));
+            break;
+          }
+    } else {
+      std::set<char> Pushing;
+      const int Pushers = Pick(4) == 0 ? Pick(4) : 0;  // mostly equal penalties
+      for (int K = 0; K < Pushers && Model.Count() > 0; ++K) Pushing.insert(Model[Pick(Model.Count())].Label);
+      Source.Answers.clear();
+      Through.Answers.clear();
+      for (auto& K : Mine)
+        if (Pushing.count(K->Label)) Source.Answers[K.get()] = PushBack;
+      for (auto& K : Theirs)
+        if (Pushing.count(K->Label)) Through.Answers[K.get()] = PushBack;
+      std::string Expected;
+      for (int32_t I = 0; I < Model.Count(); ++I) {
+        Expected += std::string(Expected.empty() ? "" : " ") + Model[I].Label + ':' +
+                    (I == Model.Count() - 1 ? "2" : "0");
+        if (Pushing.count(Model[I].Label) && Model[I].Penalty < 10000) Model[I].Penalty += 4;
+      }
+      for (TModel& M : Model)
+        if (M.Penalty > 0) --M.Penalty;
+      Model.Sort([](const TModel& A, const TModel& B) { return A.Penalty - B.Penalty; });
+      Source.Calls.clear();
+      Through.Calls.clear();
+      Source.SendData(Step, 0);
+      Through.SendData(Step, 0);
+      ASSERT_EQ(Served(), Expected) << "step " << Step;
+      std::swap(Source.Calls, Through.Calls);
+      ASSERT_EQ(Served(), Expected) << "step " << Step;
+    }
+    std::string Labels, Pen;
+    for (const TModel& M : Model) {
+      Labels += M.Label;
+      Pen += (Pen.empty() ? "" : " ") + std::to_string(M.Penalty);
+    }
+    ASSERT_EQ(Order(Source), Labels) << "step " << Step;
+    ASSERT_EQ(Order(Through), Labels) << "step " << Step;
+    ASSERT_EQ(Penalties(Source), Pen) << "step " << Step;
+    ASSERT_EQ(Penalties(Through), Pen) << "step " << Step;
+  }
+  Mine.clear();
+  Theirs.clear();
 }
 
 TEST_F(SourcePinTest, ADestroyWatchIsGivenBackWhenThePinLives) {

@@ -52,7 +52,7 @@ void RemoveComponentObserver(TComponentObserver Observer) {
 }
 
 void NotifyComponentChange(TComponent* C, TComponentChange Change) {
-  if (!C || C->IsDestroying()) return;
+  if (!C) return;
   for (size_t I = 0; I < Observers().size(); ++I) Observers()[I](C, Change);
 }
 

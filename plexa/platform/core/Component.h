@@ -19,12 +19,13 @@ using TComponentState = TSet<TComponentStateFlag, uint8_t>;
 
 class TComponent;
 
-// What can change which component a name finds. Observers hear of each change after it is made;
-// nothing is reported of a component that is being destroyed.
+// What can change which component a name finds, or the root that a component is in. Observers
+// hear of each change after it is made, also while components are being destroyed (an owner
+// takes each of its components out before it frees it).
 enum class TComponentChange : uint8_t {
   ccNamed,      // the component got a name or another one
   ccInserted,   // an existing component was taken into an owner (not at its creation)
-  ccRemoved,    // a component left its owner without being destroyed
+  ccRemoved,    // a component left its owner
   ccDesigning,  // the design state of a component (and those it owns) changed
   ccShown,      // a form or data module came onto the screen
 };

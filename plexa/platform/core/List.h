@@ -68,6 +68,23 @@ class TList {
     if (FItems.size() > 1) QuickSort(0, Count() - 1, Cmp);
   }
 
+  // The order in which Sort leaves N items that all compare equal: position K receives the item
+  // from position Order[K]. It depends on N only, so callers that sort equal keys often keep it.
+  static void EqualKeyOrder(int32_t N, std::vector<int32_t>& Order) {
+    TList<int32_t> Positions;
+    for (int32_t K = 0; K < N; ++K) Positions.Add(K);
+    Positions.Sort([](int32_t, int32_t) { return 0; });
+    Order.assign(Positions.begin(), Positions.end());
+  }
+  // Puts the item from position Order[K] at position K, for every K; Order holds each position
+  // once. Scratch is working space, kept by the caller so that no pass allocates.
+  void Permute(const std::vector<int32_t>& Order, std::vector<T>& Scratch) {
+    Scratch.resize(FItems.size());
+    for (size_t K = 0; K < FItems.size(); ++K)
+      Scratch[K] = std::move(FItems[static_cast<size_t>(Order[K])]);
+    FItems.swap(Scratch);
+  }
+
   auto begin() { return FItems.begin(); }
   auto end() { return FItems.end(); }
   auto begin() const { return FItems.begin(); }

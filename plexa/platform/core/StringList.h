@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,13 @@ enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
 class TStringList {
  public:
+  TStringList() = default;
+  TStringList(const TStringList& Other);
+  TStringList(TStringList&& Other) noexcept;
+  TStringList& operator=(const TStringList& Other);
+  TStringList& operator=(TStringList&& Other) noexcept;
+  ~TStringList() { Clear(); }
+
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   bool Empty() const { return FItems.empty(); }
 
@@ -30,7 +38,7 @@ class TStringList {
   int32_t AddObject(std::string S, TObject* Obj);
   void Insert(int32_t Index, std::string S, TObject* Obj = nullptr);  // not in sorted mode
   void Delete(int32_t Index);
-  void Clear() { FItems.clear(); }
+  void Clear();
 
   // Position of the first string equal to S under the list's comparison, or -1.
   int32_t IndexOf(std::string_view S) const;
@@ -55,7 +63,9 @@ class TStringList {
   void Check(int32_t Index) const;
   void SortItems();
 
-  std::vector<TItem> FItems;
+  // Items live apart from the array, so that inserting into and deleting from a long sorted
+  // list moves pointers, not strings. The list owns them.
+  std::vector<TItem*> FItems;
   bool FSorted = false;
   bool FCaseSensitive = false;
   TDuplicates FDuplicates = TDuplicates::dupIgnore;

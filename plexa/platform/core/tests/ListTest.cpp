@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <plexa/platform/core/StringList.h>
 
@@ -77,6 +79,28 @@ TEST(ListTest, RemoveTakesOutTheFirstOccurrenceOnly) {
   EXPECT_EQ(L.Count(), 3);
   L.Insert(3, 4);  // at the end
   EXPECT_EQ(L[3], 4);
+}
+
+TEST(ListSortTest, TheKeptOrderOfEqualKeysIsTheSortsOwn) {
+  // Sorting N equal keys and applying EqualKeyOrder(N) must leave the same order, for every N
+  // and after earlier permutations (the order is applied to whatever order the items are in).
+  std::vector<int32_t> Order;
+  std::vector<int32_t> Scratch;
+  for (int32_t N = 0; N <= 300; ++N) {
+    TList<int32_t> Sorted, Permuted;
+    for (int32_t K = 0; K < N; ++K) {
+      Sorted.Add(K * 7 % (N + 1));
+      Permuted.Add(K * 7 % (N + 1));
+    }
+    TList<int32_t>::EqualKeyOrder(N, Order);
+    ASSERT_EQ(Order.size(), static_cast<size_t>(N));
+    for (int Pass = 0; Pass < 3; ++Pass) {
+      Sorted.Sort([](int32_t, int32_t) { return 0; });
+      Permuted.Permute(Order, Scratch);
+      ASSERT_TRUE(std::equal(Sorted.begin(), Sorted.end(), Permuted.begin(), Permuted.end()))
+          << "N " << N << " pass " << Pass;
+    }
+  }
 }
 
 TEST(StringListTest, SortedModeIgnoresLetterCaseAndDuplicates) {

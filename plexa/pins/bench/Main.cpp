@@ -1,0 +1,115 @@
+// Runs the benchmarks, then prints the measures side by side as ratios: sending against the
+// signal libraries and a bare loop, linking against Qt, reading forms against ten times fewer
+// links and against the same forms without links, sending while a name waits against not.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TMeasure {
+  double Ns = 0;  // real time per iteration
+  std::map<std::string, double> Counters;
+};
+
+class TTableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& Runs) override {
+    for (const Run& R : Runs) {
+      if (R.error_occurred || R.iterations == 0 || R.run_type != Run::RT_Iteration) continue;
+      TMeasure& M = Measures[R.benchmark_name()];
+      M.Ns = R.real_accumulated_time * 1e9 / static_cast<double>(R.iterations);
+      for (const auto& [Name, C] : R.counters) M.Counters[Name] = C.value;
+    }
+    ConsoleReporter::ReportRuns(Runs);
+  }
+  std::map<std::string, TMeasure> Measures;
+};
+
+const TMeasure* Find(const TTableReporter& T, const std::string& Name) {
+  auto It = T.Measures.find(Name);
+  return It == T.Measures.end() ? nullptr : &It->second;
+}
+
+double PerValue(const TTableReporter& T, const std::string& Name) {
+  const TMeasure* M = Find(T, Name);
+  if (!M) return 0;
+  auto C = M->Counters.find("ns_per_value");
+  return C == M->Counters.end() ? 0 : C->second;
+}
+
+std::string Cell(double V, const char* Format = "%.1f") {
+  if (V <= 0) return "-";
+  char B[32];
+  std::snprintf(B, sizeof B, Format, V);
+  return B;
+}
+
+void PrintTable(const TTableReporter& T) {
+  std::printf("\nSendData, ns per delivered value (ratio: that library's time / ours)\n\n");
+  std::printf("| fan-out | ours | Qt 6 direct | Boost.Signals2 | libsigc++ 3 | bare std::function loop | ours / bare |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  for (const char* N : {"1", "16", "1024"}) {
+    const double Ours = PerValue(T, std::string("BM_SendDataNothingPending/") + N);
+    auto Lib = [&](const char* Name) {
+      const double V = PerValue(T, std::string(Name) + "/" + N);
+      return V > 0 && Ours > 0 ? Cell(V) + " (" + Cell(V / Ours, "%.2f") + "x)" : Cell(V);
+    };
+    const double Bare = PerValue(T, std::string("BM_BareFunctionLoop/") + N);
+    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", N, Cell(Ours).c_str(),
+                Lib("BM_QtDirectConnection").c_str(), Lib("BM_BoostSignals2").c_str(),
+                Lib("BM_Sigc3").c_str(), Cell(Bare).c_str(),
+                Bare > 0 && Ours > 0 ? Cell(Ours / Bare, "%.2f").c_str() : "-");
+  }
+
+  std::printf("\nLink plus unlink of one sink, ns\n\n| existing links | ours | Qt 6 |\n|---|---|---|\n");
+  for (const char* N : {"0", "1024"}) {
+    const TMeasure* Ours = Find(T, std::string("BM_LinkUnlink/") + N);
+    const TMeasure* Qt = Find(T, std::string("BM_QtConnectDisconnect/") + N);
+    std::printf("| %s | %s | %s |\n", N, Cell(Ours ? Ours->Ns : 0).c_str(),
+                Cell(Qt ? Qt->Ns : 0).c_str());
+  }
+  const TMeasure* L0 = Find(T, "BM_LinkUnlink/0");
+  const TMeasure* L1 = Find(T, "BM_LinkUnlink/1024");
+  if (L0 && L1) std::printf("\nat 1024 links / at none: %.2f\n", L1->Ns / L0->Ns);
+  if (const TMeasure* B = Find(T, "BM_BytesPerLink/iterations:3"))
+    std::printf("heap bytes per link: %.1f\n", B->Counters.count("bytes_per_link") ? B->Counters.at("bytes_per_link") : 0.0);
+
+  std::printf("\nReading a form of N links, ms (x: against N / 10; /bare: against the form without links)\n\n");
+  std::printf("| layout | N = 100 | N = 1000 | N = 10000 | 10000 / 1000 | 10000 / without links |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  const char* Layouts[] = {"both ends, labels first", "both ends, clock first", "source end only",
+                           "sink ends only", "without links"};
+  auto Read = [&](int N, int Layout) {
+    const TMeasure* M = Find(T, "BM_ReadForm/N:" + std::to_string(N) + "/layout:" +
+                                    std::to_string(Layout) + "/manual_time");
+    return M ? M->Ns / 1e6 : 0;
+  };
+  for (int L = 0; L < 5; ++L) {
+    const double A = Read(100, L), B = Read(1000, L), C = Read(10000, L), Bare = Read(10000, 4);
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", Layouts[L], Cell(A, "%.2f").c_str(),
+                Cell(B, "%.2f").c_str(), Cell(C, "%.1f").c_str(),
+                B > 0 && C > 0 ? Cell(C / B, "%.1f").c_str() : "-",
+                Bare > 0 && C > 0 ? Cell(C / Bare, "%.1f").c_str() : "-");
+  }
+  const TMeasure* W0 = Find(T, "BM_SendDataWhileANameWaits/N:1000/waiting:0");
+  const TMeasure* W1 = Find(T, "BM_SendDataWhileANameWaits/N:1000/waiting:1");
+  if (W0 && W1)
+    std::printf("\nSendData to 1000 labels, us: nothing pending %.1f, one name waiting elsewhere %.1f (%.2fx)\n",
+                W0->Ns / 1e3, W1->Ns / 1e3, W1->Ns / W0->Ns);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TTableReporter Reporter;
+  benchmark::RunSpecifiedBenchmarks(&Reporter);
+  PrintTable(Reporter);
+  benchmark::Shutdown();
+  return 0;
+}
