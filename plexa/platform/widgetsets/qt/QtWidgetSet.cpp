@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -21,10 +22,13 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <plexa/platform/forms/Controls.h>
 #include <plexa/platform/forms/EndSignals.h>
@@ -83,6 +87,10 @@ class TFormWindow : public QWidget {
     QWidget::moveEvent(E);
     if (OnFrameChanged) OnFrameChanged();
   }
+  void resizeEvent(QResizeEvent* E) override {
+    QWidget::resizeEvent(E);
+    if (OnFrameChanged) OnFrameChanged();
+  }
 
  private:
   TControl& FControl;
@@ -135,12 +143,35 @@ class TQtPeer : public TControlPeer {
   QPointer<QWidget> FWidget;
 };
 
+class TWindowPeer;
+std::vector<TWindowPeer*>& WindowPeers() {
+  static std::vector<TWindowPeer*> V;
+  return V;
+}
+
+// The model's bounds of a window are its outer ones, frame included; Qt places the client area,
+// so the frame is taken off. The frame is known only once the window manager has framed the
+// window, and nothing tells the widget when that happens: the window system's events about
+// windows lead to a check of every window (CheckAll), which re-applies the model's bounds when the
+// frame has changed and otherwise takes over a place or size the user gave the window.
 class TWindowPeer : public TQtPeer {
  public:
   explicit TWindowPeer(TControl& Control) : TQtPeer(Control, new TFormWindow(Control)) {
     Window()->setAutoFillBackground(true);
-    Window()->OnFrameChanged = [this] { FrameChanged(); };
+    Window()->OnFrameChanged = [this] { WindowChanged(); };
+    WindowPeers().push_back(this);
     SyncAll();
+  }
+  ~TWindowPeer() override {
+    auto& V = WindowPeers();
+    V.erase(std::find(V.begin(), V.end(), this));
+  }
+
+  static void CheckAll() {
+    std::vector<TWindowPeer*> Peers = WindowPeers();
+    for (TWindowPeer* P : Peers)
+      if (std::find(WindowPeers().begin(), WindowPeers().end(), P) != WindowPeers().end())
+        P->WindowChanged();
   }
 
  protected:
@@ -158,7 +189,7 @@ class TWindowPeer : public TQtPeer {
         break;
       }
       case TPeerChange::Bounds:
-        ApplyBounds();
+        if (!FFollowing) ApplyBounds();
         break;
       case TPeerChange::Visible:
         if (FControl.Visible()) {
@@ -174,27 +205,65 @@ class TWindowPeer : public TQtPeer {
   }
 
  private:
-  // The model's bounds are the outer ones; Qt places the client area, so the frame the
-  // windowing system adds is taken off (known once the window is shown).
+  QMargins Frame() const {
+    QWindow* W = FWidget->windowHandle();
+    return W && FWidget->isVisible() ? W->frameMargins() : QMargins();
+  }
   void ApplyBounds() {
-    QRect Frame = FWidget->frameGeometry();
-    QRect Client = FWidget->geometry();
-    FMargins = QMargins(Client.left() - Frame.left(), Client.top() - Frame.top(),
-                        Frame.right() - Client.right(), Frame.bottom() - Client.bottom());
+    FMargins = Frame();
     int W = FControl.Width() - FMargins.left() - FMargins.right();
     int H = FControl.Height() - FMargins.top() - FMargins.bottom();
     FWidget->setGeometry(FControl.Left() + FMargins.left(), FControl.Top() + FMargins.top(),
                          std::max(1, W), std::max(1, H));
   }
-  void FrameChanged() {
-    QRect Frame = FWidget->frameGeometry();
-    QRect Client = FWidget->geometry();
-    QMargins M(Client.left() - Frame.left(), Client.top() - Frame.top(),
-               Frame.right() - Client.right(), Frame.bottom() - Client.bottom());
-    if (M != FMargins) ApplyBounds();
+  void WindowChanged() {
+    if (!FWidget || !FWidget->isVisible()) return;
+    QMargins M = Frame();
+    if (M != FMargins) {
+      ApplyBounds();  // framed, or the frame changed: the outer bounds stay the model's
+      return;
+    }
+    QRect G = FWidget->geometry();
+    int L = G.left() - M.left(), T = G.top() - M.top();
+    int W = G.width() + M.left() + M.right(), H = G.height() + M.top() + M.bottom();
+    if (L == FControl.Left() && T == FControl.Top() && W == FControl.Width() &&
+        H == FControl.Height())
+      return;
+    // Moved or resized from outside (the user, or the window manager): the model follows.
+    FFollowing = true;
+    FControl.SetBounds(L, T, W, H);
+    FFollowing = false;
   }
 
   QMargins FMargins;
+  bool FFollowing = false;
+};
+
+// Hands the X server's news about windows (reparented into a frame, configured, a property
+// such as _NET_FRAME_EXTENTS changed) to the window peers, once Qt has taken the event in.
+class TWindowSystemWatcher : public QAbstractNativeEventFilter {
+ public:
+  explicit TWindowSystemWatcher(QObject* Context) : FContext(Context) {}
+  bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override {
+    if (Type != "xcb_generic_event_t" || FPending) return false;
+    constexpr uint8_t ReparentNotify = 21, ConfigureNotify = 22, PropertyNotify = 28;
+    uint8_t Kind = *static_cast<const uint8_t*>(Message) & 0x7F;
+    if (Kind == ReparentNotify || Kind == ConfigureNotify || Kind == PropertyNotify) {
+      FPending = true;
+      QMetaObject::invokeMethod(
+          FContext,
+          [this] {
+            FPending = false;
+            TWindowPeer::CheckAll();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QObject* FContext;
+  bool FPending = false;
 };
 
 class TLabelPeer : public TQtPeer {
@@ -398,6 +467,7 @@ bool TQtWidgetSet::DisplayReachable() {
 struct TQtWidgetSet::TImpl {
   std::unique_ptr<QApplication> OwnApp;
   std::unique_ptr<QObject> Holder;  // parent of the timers and of posted work
+  std::unique_ptr<TWindowSystemWatcher> Watcher;
 };
 
 TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
@@ -410,10 +480,13 @@ TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
   // The model decides when the program ends: closing the main form terminates it.
   QApplication::setQuitOnLastWindowClosed(false);
   F->Holder = std::make_unique<QObject>();
+  F->Watcher = std::make_unique<TWindowSystemWatcher>(F->Holder.get());
+  QCoreApplication::instance()->installNativeEventFilter(F->Watcher.get());
 }
 
 TQtWidgetSet::~TQtWidgetSet() {
   if (WidgetSet() == this) SetWidgetSet(nullptr);
+  QCoreApplication::instance()->removeNativeEventFilter(F->Watcher.get());
   F->Holder.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   F->OwnApp.reset();
