@@ -78,7 +78,8 @@ TRunResult RunDemoWithOutputTo(const std::string& File) {
   while (std::chrono::steady_clock::now() < Deadline) {
     char Buf[256];
     ssize_t N;
-    while ((N = read(ErrPipe[0], Buf, sizeof Buf)) > 0) R.Errors.append(Buf, static_cast<size_t>(N));
+    while ((N = read(ErrPipe[0], Buf, sizeof Buf)) > 0)
+      R.Errors.append(Buf, static_cast<size_t>(N));
     if (waitpid(Pid, &R.Status, WNOHANG) == Pid) {
       R.Ended = true;
       break;

@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -475,7 +476,12 @@ TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
     // Qt names the program after argv[0]: window managers and task bars show it (WM_CLASS).
     static int Argc = 1;
     static char* Argv[] = {program_invocation_short_name, nullptr};
+    // Unless the user asks otherwise, Qt scales nothing: forms designed at other metrics are
+    // scaled when read, and scaling again would make them larger twice over.
+    const bool Unscaled = !qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING");
+    if (Unscaled) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     F->OwnApp = std::make_unique<QApplication>(Argc, Argv);
+    if (Unscaled) qunsetenv("QT_ENABLE_HIGHDPI_SCALING");  // programs started from here scale
   }
   // The model decides when the program ends: closing the main form terminates it.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -563,6 +569,11 @@ void TQtWidgetSet::SetIcon(std::span<const uint8_t> Image) {
   QPixmap P;
   if (P.loadFromData(Image.data(), static_cast<uint>(Image.size())))
     QApplication::setWindowIcon(QIcon(P));
+}
+
+int32_t TQtWidgetSet::PixelsPerInch() const {
+  QScreen* S = QGuiApplication::primaryScreen();
+  return S ? qRound(S->logicalDotsPerInch()) : TFont::DefaultPixelsPerInch;
 }
 
 QWidget* TQtWidgetSet::WidgetOf(const TControl& Control) {

@@ -36,6 +36,10 @@ class TQtWidgetSet : public TWidgetSet {
   void ProcessMessages() override;
   void Post(std::function<void()> Proc) override;
   void SetIcon(std::span<const uint8_t> Image) override;
+  // The primary screen's pixels per inch as the desktop sets them (Xft.dpi on X11). Qt's own
+  // scaling is off in a QApplication made here: coordinates are the screen's pixels, and forms
+  // are scaled by the forms layer.
+  int32_t PixelsPerInch() const override;
 
   // The widget showing Control, or nullptr while it has no peer here.
   static QWidget* WidgetOf(const TControl& Control);
