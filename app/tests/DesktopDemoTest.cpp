@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include <plexa/platform/widgetsets/qt/tests/OutsideLeaks.h>
 #include <plexa/platform/widgetsets/qt/tests/XSession.h>
 
 namespace {
@@ -21,10 +23,19 @@ class DesktopDemoTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(Session->Ok()) << Session->Error(); }
 };
 
+// The same suppressions for the program, which a sanitizer build checks for leaks at its end.
+std::string LeakSuppressionsFile() {
+  std::string Path = testing::TempDir() + "plexa-outside-leaks.supp";
+  std::ofstream(Path) << cp::OutsideLeaks;
+  return Path;
+}
+
 pid_t StartDemo() {
+  static const std::string Suppressions = LeakSuppressionsFile();
   pid_t Pid = fork();
   if (Pid == 0) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("LSAN_OPTIONS", ("suppressions=" + Suppressions).c_str(), 1);
     execl(PLX_PROJECT1, "Project1", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -81,6 +92,8 @@ TEST_F(DesktopDemoTest, WindowIsNamedAfterTheProgramStandsOnTheFormsBoundsAndSig
 }
 
 }  // namespace
+
+PLX_SUPPRESS_OUTSIDE_LEAKS
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

@@ -12,6 +12,7 @@
 #include <plexa/platform/forms/Forms.h>
 #include <plexa/platform/streaming/FormStreaming.h>
 #include <plexa/platform/widgetsets/qt/QtWidgetSet.h>
+#include <plexa/platform/widgetsets/qt/tests/OutsideLeaks.h>
 #include <plexa/platform/widgetsets/qt/tests/XSession.h>
 
 namespace cp {
@@ -103,6 +104,8 @@ TEST_F(QtDesktopTest, OuterBoundsAreTheFormsOnceFramedAndFollowTheUsersMoveAndRe
 
 }  // namespace
 }  // namespace cp
+
+PLX_SUPPRESS_OUTSIDE_LEAKS
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

@@ -138,25 +138,31 @@ class TXSession {
       FError = "openbox did not start (packages openbox and x11-utils)";
       return;
     }
-    pid_t Probe = fork();
-    if (Probe == 0) {
-      int Null = open("/dev/null", O_WRONLY);
-      dup2(Null, STDOUT_FILENO);
-      dup2(Null, STDERR_FILENO);
-      execlp("xmessage", "xmessage", "-name", "plexa-probe", "probe", static_cast<char*>(nullptr));
-      _exit(127);
+    // A window mapped while openbox is still starting stays unmanaged, so each probe gets a
+    // second before the next one is tried.
+    bool Framed = false;
+    for (int Try = 0; Try < 15 && !Framed; ++Try) {
+      pid_t Probe = fork();
+      if (Probe == 0) {
+        int Null = open("/dev/null", O_WRONLY);
+        dup2(Null, STDOUT_FILENO);
+        dup2(Null, STDERR_FILENO);
+        execlp("xmessage", "xmessage", "-name", "plexa-probe", "probe",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      Framed = WaitFor(
+          [] {
+            auto Ids = RunTool({"xdotool", "search", "--classname", "plexa-probe"});
+            if (!Ids || Ids->empty()) return false;
+            auto Out =
+                RunTool({"xprop", "-id", Ids->substr(0, Ids->find('\n')), "_NET_FRAME_EXTENTS"});
+            return Out && Out->find('=') != std::string::npos;
+          },
+          1000);
+      kill(Probe, SIGTERM);
+      waitpid(Probe, nullptr, 0);
     }
-    bool Framed = WaitFor(
-        [] {
-          auto Ids = RunTool({"xdotool", "search", "--classname", "plexa-probe"});
-          if (!Ids || Ids->empty()) return false;
-          auto Out =
-              RunTool({"xprop", "-id", Ids->substr(0, Ids->find('\n')), "_NET_FRAME_EXTENTS"});
-          return Out && Out->find('=') != std::string::npos;
-        },
-        15000);
-    kill(Probe, SIGTERM);
-    waitpid(Probe, nullptr, 0);
     if (!Framed) {
       FError = "openbox frames no window (packages openbox, x11-utils, xdotool)";
       return;
