@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -29,6 +30,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include <plexa/platform/forms/Controls.h>
@@ -297,6 +299,10 @@ class TLabelPeer : public TQtPeer {
 
 class TProgressPeer : public TQtPeer {
  public:
+  // How far on either side of where the fill ends Fusion draws it differently (rounded end,
+  // edge line): 3 pixels, with room to spare.
+  static constexpr int FillEdgeMargin = 6;
+
   TProgressPeer(TProgressBar& Control, QWidget* Parent)
       : TQtPeer(Control, new QProgressBar(Parent)), FBar(Control) {
     Bar()->setTextVisible(false);
@@ -311,10 +317,22 @@ class TProgressPeer : public TQtPeer {
     bool Empty = FBar.Min() >= FBar.Max();
     int Min = Empty ? 0 : FBar.Min(), Max = Empty ? 1 : FBar.Max();
     int Value = Empty ? 0 : FBar.Position();
-    if (Min == Bar()->minimum() && Max == Bar()->maximum() && Value == Bar()->value()) return;
+    const bool SameRange = Min == Bar()->minimum() && Max == Bar()->maximum();
+    if (SameRange && Value == Bar()->value()) return;
     // QProgressBar repaints only when the fill moves by a whole chunk, so most values would
     // never reach the screen. Marked first, so that a repaint Qt does make covers this one.
-    Bar()->update();
+    // Within the same range only the stretch where Fusion's fill ends changes; other styles may
+    // shade the whole fill by its length.
+    if (SameRange && Bar()->style()->name() == QLatin1String("fusion")) {
+      auto Edge = [&](int V) {
+        return static_cast<int>(static_cast<int64_t>(Bar()->width()) * (V - Min) / (Max - Min));
+      };
+      int From = std::min(Edge(Bar()->value()), Edge(Value)) - FillEdgeMargin;
+      int To = std::max(Edge(Bar()->value()), Edge(Value)) + FillEdgeMargin;
+      Bar()->update(From, 0, To - From, Bar()->height());
+    } else {
+      Bar()->update();
+    }
     Bar()->setRange(Min, Max);
     Bar()->setValue(Value);
   }
@@ -469,6 +487,11 @@ struct TQtWidgetSet::TImpl {
   std::unique_ptr<QApplication> OwnApp;
   std::unique_ptr<QObject> Holder;  // parent of the timers and of posted work
   std::unique_ptr<TWindowSystemWatcher> Watcher;
+  // Text sizes in MeasuredFont; emptied when another font is measured or it grows too large.
+  static constexpr size_t MeasuredLimit = 1024;
+  QFont MeasuredFont;
+  std::unique_ptr<QFontMetrics> Metrics;
+  std::map<std::string, TSize, std::less<>> Measured;
 };
 
 TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
@@ -512,10 +535,26 @@ std::unique_ptr<TTimerPeer> TQtWidgetSet::CreateTimer(int32_t Interval,
   return std::make_unique<TQtTimer>(F->Holder.get(), Interval, std::move(Tick));
 }
 
-TSize TQtWidgetSet::TextExtent(const TFont& Font, std::string_view Text) {
+TSize TQtWidgetSet::MeasureText(const TFont& Font, std::string_view Text) {
   QFontMetrics M(ToQFont(Font));
   QString S = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
   return {M.horizontalAdvance(S), M.height()};
+}
+
+TSize TQtWidgetSet::TextExtent(const TFont& Font, std::string_view Text) {
+  QFont Q = ToQFont(Font);
+  if (!F->Metrics || Q != F->MeasuredFont) {
+    F->MeasuredFont = Q;
+    F->Metrics = std::make_unique<QFontMetrics>(Q);
+    F->Measured.clear();
+  }
+  auto It = F->Measured.find(Text);
+  if (It != F->Measured.end()) return It->second;
+  QString S = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+  TSize Size{F->Metrics->horizontalAdvance(S), F->Metrics->height()};
+  if (F->Measured.size() >= TImpl::MeasuredLimit) F->Measured.clear();
+  F->Measured.emplace(std::string(Text), Size);
+  return Size;
 }
 
 void TQtWidgetSet::Run(TApplication& App) {

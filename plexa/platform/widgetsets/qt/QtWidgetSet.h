@@ -30,7 +30,11 @@ class TQtWidgetSet : public TWidgetSet {
   std::string_view Name() const override { return "qt"; }
   std::unique_ptr<TControlPeer> CreatePeer(TControl& Control) override;
   std::unique_ptr<TTimerPeer> CreateTimer(int32_t Interval, std::function<void()> Tick) override;
+  // Remembers the sizes it measured in the font last asked about: a label that counts shows the
+  // same few texts over and over, and shaping them again is most of the cost of a tick.
   TSize TextExtent(const TFont& Font, std::string_view Text) override;
+  // The same measured afresh each time.
+  static TSize MeasureText(const TFont& Font, std::string_view Text);
   void Run(TApplication& App) override;
   void Quit() override;
   void ProcessMessages() override;
