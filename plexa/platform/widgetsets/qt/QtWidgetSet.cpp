@@ -306,6 +306,7 @@ class TProgressPeer : public TQtPeer {
   TProgressPeer(TProgressBar& Control, QWidget* Parent)
       : TQtPeer(Control, new QProgressBar(Parent)), FBar(Control) {
     Bar()->setTextVisible(false);
+    Bar()->setFormat(QString());  // never shown; spares formatting it on every change
     SyncAll();
   }
 
