@@ -2,6 +2,8 @@
 // it is framed, and how the form follows the user moving and resizing it.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <cstdlib>
@@ -20,6 +22,7 @@ namespace {
 
 std::unique_ptr<TXSession> Session;
 std::unique_ptr<TQtWidgetSet> Qt;
+int Dpi = 96;
 
 class QtDesktopTest : public ::testing::Test {
  protected:
@@ -44,6 +47,13 @@ TXFrame BoundsOf(const TControl& C) {
 // Only the outer bounds, for comparing with a form's.
 TXFrame Outer(const std::optional<TXFrame>& F) {
   return F ? TXFrame{F->Left, F->Top, F->Width, F->Height} : TXFrame{};
+}
+
+TEST_F(QtDesktopTest, TheScreenAnswersTheDesktopsPixelsPerInch) {
+  EXPECT_EQ(Screen->PixelsPerInch(), Dpi);
+  // Qt scales nothing itself: a form's pixels are the screen's (the frame test below measures
+  // them through the X server).
+  EXPECT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.0);
 }
 
 TEST_F(QtDesktopTest, OuterBoundsAreTheFormsOnceFramedAndFollowTheUsersMoveAndResize) {
@@ -111,8 +121,8 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Only when tests run, not when they are listed.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  const char* Dpi = std::getenv("PLX_TEST_DPI");
-  cp::Session = std::make_unique<cp::TXSession>(Dpi ? std::atoi(Dpi) : 96);
+  if (const char* D = std::getenv("PLX_TEST_DPI")) cp::Dpi = std::atoi(D);
+  cp::Session = std::make_unique<cp::TXSession>(cp::Dpi);
   int Code = 1;
   if (cp::Session->Ok()) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
