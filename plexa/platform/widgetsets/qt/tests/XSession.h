@@ -89,7 +89,11 @@ class TXSession {
       int Null = open("/dev/null", O_WRONLY);
       dup2(Null, STDOUT_FILENO);
       dup2(Null, STDERR_FILENO);
-      dup2(Fd[1], 3);  // not close-on-exec: Xvfb writes its display number there
+      // Xvfb writes its display number to descriptor 3, which must outlive exec.
+      if (Fd[1] == 3)
+        fcntl(3, F_SETFD, 0);
+      else
+        dup2(Fd[1], 3);
       std::string D = std::to_string(Dpi);
       execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-dpi", D.c_str(),
              "-noreset", "-nolisten", "tcp", static_cast<char*>(nullptr));
