@@ -30,7 +30,9 @@ TEST(TerminalDemoTest, ShowsTheFormCountingUpAndQEndsItWithExitCodeZero) {
   cp::TPtySession Session(80, 24, StartDemoWithoutDisplay);
   ASSERT_TRUE(Session.Started());
   ASSERT_TRUE(Session.ReadUntil([&] { return Session.Shows("Form1"); })) << Session.Raw();
-  EXPECT_NE(Session.Raw().find("No display"), std::string::npos) << Session.Raw();
+  // "No display found" or, in a build without Qt, "Built without a windowing toolkit".
+  EXPECT_NE(Session.Raw().find("; showing the form in the terminal"), std::string::npos)
+      << Session.Raw();
 
   // The label sits at 272, 48 and the bar at 83, 112: cells of 8 by 16 pixels inside the frame.
   const auto& Rows = Session.Screen().Rows();
