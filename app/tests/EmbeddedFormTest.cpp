@@ -2,16 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/Resources.h"
-#include "app/Unit1.h"
 #include <plexa/pins/PlexaBasicStreamTypes.h>
 #include <plexa/platform/forms/Resources.h>
 #include <plexa/platform/streaming/FormStreaming.h>
 #include <plexa/platform/widgetsets/headless/HeadlessWidgetSet.h>
+#include "app/Resources.h"
+#include "app/Unit1.h"
 
 namespace {
 
@@ -103,6 +104,67 @@ TEST_F(EmbeddedFormTest, ReadingLinksTheClockToLabelAndBarWhichShowZeroAndThenFo
     ASSERT_EQ(Form1->STestLabelComponent1->Caption(), std::to_string(Expected)) << Tick;
     ASSERT_EQ(Form1->STestProgressComponent1->Position(), Expected) << Tick;
   }
+}
+
+struct TBounds {
+  int32_t Left, Top, Width, Height;
+  friend bool operator==(const TBounds&, const TBounds&) = default;
+  friend std::ostream& operator<<(std::ostream& O, const TBounds& B) {
+    return O << B.Left << "," << B.Top << " " << B.Width << "x" << B.Height;
+  }
+};
+TBounds BoundsOf(const cp::TControl& C) {
+  return {C.Left(), C.Top(), C.Width(), C.Height()};
+}
+
+TEST_F(EmbeddedFormTest, OnAScreenOfOtherPixelsPerInchTheFormIsScaledWhenRead) {
+  struct TCase {
+    int32_t Dpi;
+    TBounds Form, Label, Bar;
+    int32_t FontHeight, TextHeight;
+  };
+  // Halves round away from zero; the label takes the size of "0" in the scaled font.
+  const TCase Cases[] = {
+      {96, {421, 207, 471, 232}, {272, 48, 6, 13}, {83, 112, 289, 16}, -11, 13},
+      {144, {632, 311, 707, 348}, {408, 72, 9, 20}, {125, 168, 434, 24}, -17, 20},
+      {72, {316, 155, 353, 174}, {204, 36, 4, 9}, {62, 84, 217, 12}, -8, 9},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Dpi);
+    cp::HeadlessWidgetSet()->SetPixelsPerInch(C.Dpi);
+    EXPECT_EQ(cp::Screen->PixelsPerInch(), C.Dpi);
+    cp::Application->CreateForm(Form1);
+    EXPECT_EQ(BoundsOf(*Form1), C.Form);
+    EXPECT_EQ(BoundsOf(*Form1->STestLabelComponent1), C.Label);
+    EXPECT_EQ(BoundsOf(*Form1->STestProgressComponent1), C.Bar);
+    EXPECT_EQ(Form1->Font()->Height(), C.FontHeight);
+    EXPECT_EQ(Form1->STestLabelComponent1->Font()->Height(), C.FontHeight);
+    EXPECT_TRUE(Form1->STestLabelComponent1->ParentFont());
+    EXPECT_EQ(Form1->PixelsPerInch(), C.Dpi);
+    EXPECT_EQ(Form1->TextHeight(), C.TextHeight);
+    cp::FreeAndNil(Form1);
+  }
+}
+
+TEST_F(EmbeddedFormTest, WrittenAt144AndReadAt96TheFormIsAsDesigned) {
+  cp::HeadlessWidgetSet()->SetPixelsPerInch(144);
+  cp::Application->CreateForm(Form1);
+  std::vector<uint8_t> At144 = cp::WriteComponentToBytes(Form1);
+  cp::FreeAndNil(Form1);
+  const std::string Text = cp::ObjectBinaryToText(At144);
+  for (const char* Line :
+       {"Left = 632", "Font.Height = -17", "PixelsPerInch = 144", "TextHeight = 20"})
+    EXPECT_NE(Text.find(Line), std::string::npos) << Line << " in\n" << Text;
+
+  cp::HeadlessWidgetSet()->SetPixelsPerInch(96);
+  const std::vector<uint8_t> Original = Embedded();
+  cp::UnregisterResource("TFORM1");
+  cp::RegisterResource("TFORM1", At144);
+  cp::Application->CreateForm(Form1);
+  cp::UnregisterResource("TFORM1");
+  cp::RegisterResource("TFORM1", Original);  // what the unit's finalisation takes back
+  EXPECT_EQ(cp::ObjectBinaryToText(cp::WriteComponentToBytes(Form1)),
+            cp::ObjectBinaryToText(Original));
 }
 
 }  // namespace

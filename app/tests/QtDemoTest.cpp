@@ -1,6 +1,7 @@
 // The demo program's own start, run and end, in this process on Qt's offscreen platform.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QBackingStore>
 #include <QColor>
@@ -8,10 +9,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-#include <QTimer>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWidget>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Resources.h"
-#include "app/Unit1.h"
 #include <plexa/pins/PlexaBasicStreamTypes.h>
 #include <plexa/platform/forms/Program.h>
 #include <plexa/platform/widgetsets/qt/QtWidgetSet.h>
+#include "app/Resources.h"
+#include "app/Unit1.h"
 
 namespace {
 

@@ -30,7 +30,9 @@ TEST(TerminalDemoTest, ShowsTheFormCountingUpAndQEndsItWithExitCodeZero) {
   cp::TPtySession Session(80, 24, StartDemoWithoutDisplay);
   ASSERT_TRUE(Session.Started());
   ASSERT_TRUE(Session.ReadUntil([&] { return Session.Shows("Form1"); })) << Session.Raw();
-  EXPECT_NE(Session.Raw().find("No display"), std::string::npos) << Session.Raw();
+  // "No display found" or, in a build without Qt, "Built without a windowing toolkit".
+  EXPECT_NE(Session.Raw().find("; showing the form in the terminal"), std::string::npos)
+      << Session.Raw();
 
   // The label sits at 272, 48 and the bar at 83, 112: cells of 8 by 16 pixels inside the frame.
   const auto& Rows = Session.Screen().Rows();
@@ -78,7 +80,8 @@ TRunResult RunDemoWithOutputTo(const std::string& File) {
   while (std::chrono::steady_clock::now() < Deadline) {
     char Buf[256];
     ssize_t N;
-    while ((N = read(ErrPipe[0], Buf, sizeof Buf)) > 0) R.Errors.append(Buf, static_cast<size_t>(N));
+    while ((N = read(ErrPipe[0], Buf, sizeof Buf)) > 0)
+      R.Errors.append(Buf, static_cast<size_t>(N));
     if (waitpid(Pid, &R.Status, WNOHANG) == Pid) {
       R.Ended = true;
       break;

@@ -1,6 +1,7 @@
 #include <plexa/platform/forms/Controls.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <plexa/platform/core/List.h>
 #include <plexa/platform/forms/PeerRegistry.h>
@@ -57,6 +58,23 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
   FWidth = AWidth;
   FHeight = AHeight;
   Changed(TPeerChange::Bounds);
+}
+
+namespace {
+int32_t MulDiv(int32_t V, int32_t M, int32_t D) {
+  return static_cast<int32_t>(std::lround(static_cast<double>(V) * M / D));
+}
+}  // namespace
+
+void TControl::ScaleBy(int32_t M, int32_t D) {
+  if (D == 0 || M == D) return;
+  SetBounds(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
+  // A font that follows the parent's is scaled with the parent's.
+  if (!FParentFont || !FParent) {
+    bool Keep = FParentFont;  // a top-level control's font follows nothing either way
+    FFont->SetHeight(MulDiv(FFont->Height(), M, D));
+    FParentFont = Keep;
+  }
 }
 
 void TControl::SetParent(TWinControl* AParent) {
@@ -252,6 +270,12 @@ void TWinControl::DestroyHandle() {
   TControl::DestroyHandle();
 }
 
+void TWinControl::ScaleBy(int32_t M, int32_t D) {
+  TControl::ScaleBy(M, D);
+  if (D == 0 || M == D) return;
+  for (TControl* C : FControls) C->ScaleBy(M, D);
+}
+
 void TWinControl::FontChanged() {
   TControl::FontChanged();
   for (TControl* C : FControls) C->FollowParentFont();
@@ -291,6 +315,11 @@ void TLabel::AdjustSize() {
   if (!FAutoSize || IsLoading() || IsDestroying()) return;
   TSize S = TextExtent(*Font(), Caption());
   SetBounds(Left(), Top(), S.Width, S.Height);
+}
+
+void TLabel::ScaleBy(int32_t M, int32_t D) {
+  TGraphicControl::ScaleBy(M, D);
+  AdjustSize();
 }
 
 void TLabel::Loaded() {

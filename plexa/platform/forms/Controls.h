@@ -37,6 +37,9 @@ class TControl : public TComponent {
   void SetHeight(int32_t Value) { SetBounds(FLeft, FTop, FWidth, Value); }
   virtual void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
   TRect BoundsRect() const { return {FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
+  // Scales position, size and (unless it follows its parent's) font height by M / D, rounding
+  // halves away from zero; a windowed control scales its children with it.
+  virtual void ScaleBy(int32_t M, int32_t D);
 
   TWinControl* Parent() const { return FParent; }
   // Moves the control onto AParent (or off any parent). A control cannot be its own ancestor.
@@ -132,6 +135,7 @@ class TWinControl : public TControl {
   void Loaded() override;
 
   void DestroyHandle() override;
+  void ScaleBy(int32_t M, int32_t D) override;
 
  protected:
   void CreateHandle() override;
@@ -169,6 +173,8 @@ class TLabel : public TGraphicControl {
   void Loaded() override;
   // Sizes the label to its caption when AutoSize is set.
   void AdjustSize();
+  // A label that sizes itself takes the size of its text in the scaled font.
+  void ScaleBy(int32_t M, int32_t D) override;
 
  protected:
   void TextChanged() override;

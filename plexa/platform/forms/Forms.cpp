@@ -55,6 +55,14 @@ const TClassInfo& TScreen::StaticClass() {
   return Info;
 }
 TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+int32_t TScreen::PixelsPerInch() const {
+  TWidgetSet* WS = WidgetSet();
+  int32_t Value = WS ? WS->PixelsPerInch() : TFont::DefaultPixelsPerInch;
+  return Value > 0 ? Value : TFont::DefaultPixelsPerInch;
+}
+int32_t TScreen::TextHeight(const TFont& Font) const {
+  return cp::TextExtent(Font, "0").Height;
+}
 TCustomForm* TScreen::CustomForms(int32_t Index) const {
   return At(FForms, Index);
 }
@@ -217,9 +225,19 @@ TCustomForm::~TCustomForm() {
 
 void TCustomForm::AfterConstruction() {
   TWinControl::AfterConstruction();
-  if (!FCreatingNew)
+  if (!FCreatingNew) {
     ReadDescription(this, Is<TForm>() ? TForm::StaticClass() : TCustomForm::StaticClass());
+    ScaleToScreen();
+  }
   RunEvent(FOnCreate, this);
+}
+
+void TCustomForm::ScaleToScreen() {
+  int32_t Target = Screen ? Screen->PixelsPerInch() : TFont::DefaultPixelsPerInch;
+  if (FPixelsPerInch <= 0 || FPixelsPerInch == Target) return;
+  ScaleBy(Target, FPixelsPerInch);
+  FPixelsPerInch = Target;
+  FTextHeight = Screen ? Screen->TextHeight(*Font()) : TextExtent(*Font(), "0").Height;
 }
 
 void TCustomForm::BeforeDestruction() {

@@ -37,7 +37,10 @@ class TScreen : public TComponent {
   TCustomForm* CustomForms(int32_t Index) const;
   int32_t DataModuleCount() const { return static_cast<int32_t>(FDataModules.size()); }
   TDataModule* DataModules(int32_t Index) const;
-  int32_t PixelsPerInch() const { return TFont::DefaultPixelsPerInch; }
+  // The installed widget set's pixels per inch (96 without one).
+  int32_t PixelsPerInch() const;
+  // The height of a line of text in Font as the installed widget set draws it.
+  int32_t TextHeight(const TFont& Font) const;
 
   void AddForm(TCustomForm* Form);
   void RemoveForm(TCustomForm* Form);
@@ -128,7 +131,8 @@ class TCustomForm : public TWinControl {
   }
 
   // Reads the description of each class between TForm and this form's class that the program
-  // carries (raising EResNotFound when it carries none), then runs OnCreate.
+  // carries (raising EResNotFound when it carries none), scales the form to the screen when the
+  // description was made at other pixels per inch (see ScaleToScreen), then runs OnCreate.
   void AfterConstruction() override;
   // Leaves the screen and runs OnDestroy, then frees the components.
   void BeforeDestruction() override;
@@ -145,11 +149,17 @@ class TCustomForm : public TWinControl {
 
   bool OldCreateOrder() const { return FOldCreateOrder; }
   void SetOldCreateOrder(bool Value) { FOldCreateOrder = Value; }
-  // The screen metrics the form was designed at.
+  // The screen metrics the form was designed at: PixelsPerInch, and the height of a line of text
+  // in its font then.
   int32_t PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(int32_t Value) { FPixelsPerInch = Value; }
   int32_t TextHeight() const { return FTextHeight; }
   void SetTextHeight(int32_t Value) { FTextHeight = Value; }
+
+  // When PixelsPerInch differs from the screen's, scales the form and its controls by the ratio
+  // (positions, sizes, font heights) and takes the screen's metrics as the form's, so that a
+  // later write stores them with the scaled bounds.
+  void ScaleToScreen();
 
   TNotifyEvent OnCreate() const { return FOnCreate; }
   void SetOnCreate(TNotifyEvent Value) { FOnCreate = Value; }

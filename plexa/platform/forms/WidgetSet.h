@@ -79,6 +79,10 @@ class TWidgetSet {
 
   // The application icon, as an image file's bytes; the set shows it where it can.
   virtual void SetIcon(std::span<const uint8_t> Image) { (void)Image; }
+
+  // The screen's pixels per inch: what font sizes in points and forms designed at other metrics
+  // are scaled to.
+  virtual int32_t PixelsPerInch() const { return TFont::DefaultPixelsPerInch; }
 };
 
 // The installed widget set, or nullptr.

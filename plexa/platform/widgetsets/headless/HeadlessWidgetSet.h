@@ -44,6 +44,9 @@ class THeadlessWidgetSet : public TWidgetSet {
   void SetRunLimit(int64_t Milliseconds) { FRunLimit = Milliseconds; }
   // Peer notifications received so far, all controls together: what a screen would redraw.
   int64_t ChangeCount() const { return FChangeCount; }
+  // The screen's pixels per inch, 96 unless set.
+  int32_t PixelsPerInch() const override { return FPixelsPerInch; }
+  void SetPixelsPerInch(int32_t Value) { FPixelsPerInch = Value; }
 
  private:
   struct TTimerEntry {
@@ -62,6 +65,7 @@ class THeadlessWidgetSet : public TWidgetSet {
   int64_t FNow = 0;
   int64_t FRunLimit = 0;
   int64_t FChangeCount = 0;
+  int32_t FPixelsPerInch = TFont::DefaultPixelsPerInch;
   uint64_t FNextId = 1;
   std::vector<TTimerEntry> FTimers;
   std::deque<std::function<void()>> FPosted;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -18,13 +19,19 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSocketNotifier>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include <plexa/platform/forms/Controls.h>
 #include <plexa/platform/forms/EndSignals.h>
@@ -83,6 +90,10 @@ class TFormWindow : public QWidget {
     QWidget::moveEvent(E);
     if (OnFrameChanged) OnFrameChanged();
   }
+  void resizeEvent(QResizeEvent* E) override {
+    QWidget::resizeEvent(E);
+    if (OnFrameChanged) OnFrameChanged();
+  }
 
  private:
   TControl& FControl;
@@ -135,12 +146,35 @@ class TQtPeer : public TControlPeer {
   QPointer<QWidget> FWidget;
 };
 
+class TWindowPeer;
+std::vector<TWindowPeer*>& WindowPeers() {
+  static std::vector<TWindowPeer*> V;
+  return V;
+}
+
+// The model's bounds of a window are its outer ones, frame included; Qt places the client area,
+// so the frame is taken off. The frame is known only once the window manager has framed the
+// window, and nothing tells the widget when that happens: the window system's events about
+// windows lead to a check of every window (CheckAll), which re-applies the model's bounds when the
+// frame has changed and otherwise takes over a place or size the user gave the window.
 class TWindowPeer : public TQtPeer {
  public:
   explicit TWindowPeer(TControl& Control) : TQtPeer(Control, new TFormWindow(Control)) {
     Window()->setAutoFillBackground(true);
-    Window()->OnFrameChanged = [this] { FrameChanged(); };
+    Window()->OnFrameChanged = [this] { WindowChanged(); };
+    WindowPeers().push_back(this);
     SyncAll();
+  }
+  ~TWindowPeer() override {
+    auto& V = WindowPeers();
+    V.erase(std::find(V.begin(), V.end(), this));
+  }
+
+  static void CheckAll() {
+    std::vector<TWindowPeer*> Peers = WindowPeers();
+    for (TWindowPeer* P : Peers)
+      if (std::find(WindowPeers().begin(), WindowPeers().end(), P) != WindowPeers().end())
+        P->WindowChanged();
   }
 
  protected:
@@ -158,7 +192,7 @@ class TWindowPeer : public TQtPeer {
         break;
       }
       case TPeerChange::Bounds:
-        ApplyBounds();
+        if (!FFollowing) ApplyBounds();
         break;
       case TPeerChange::Visible:
         if (FControl.Visible()) {
@@ -174,27 +208,65 @@ class TWindowPeer : public TQtPeer {
   }
 
  private:
-  // The model's bounds are the outer ones; Qt places the client area, so the frame the
-  // windowing system adds is taken off (known once the window is shown).
+  QMargins Frame() const {
+    QWindow* W = FWidget->windowHandle();
+    return W && FWidget->isVisible() ? W->frameMargins() : QMargins();
+  }
   void ApplyBounds() {
-    QRect Frame = FWidget->frameGeometry();
-    QRect Client = FWidget->geometry();
-    FMargins = QMargins(Client.left() - Frame.left(), Client.top() - Frame.top(),
-                        Frame.right() - Client.right(), Frame.bottom() - Client.bottom());
+    FMargins = Frame();
     int W = FControl.Width() - FMargins.left() - FMargins.right();
     int H = FControl.Height() - FMargins.top() - FMargins.bottom();
     FWidget->setGeometry(FControl.Left() + FMargins.left(), FControl.Top() + FMargins.top(),
                          std::max(1, W), std::max(1, H));
   }
-  void FrameChanged() {
-    QRect Frame = FWidget->frameGeometry();
-    QRect Client = FWidget->geometry();
-    QMargins M(Client.left() - Frame.left(), Client.top() - Frame.top(),
-               Frame.right() - Client.right(), Frame.bottom() - Client.bottom());
-    if (M != FMargins) ApplyBounds();
+  void WindowChanged() {
+    if (!FWidget || !FWidget->isVisible()) return;
+    QMargins M = Frame();
+    if (M != FMargins) {
+      ApplyBounds();  // framed, or the frame changed: the outer bounds stay the model's
+      return;
+    }
+    QRect G = FWidget->geometry();
+    int L = G.left() - M.left(), T = G.top() - M.top();
+    int W = G.width() + M.left() + M.right(), H = G.height() + M.top() + M.bottom();
+    if (L == FControl.Left() && T == FControl.Top() && W == FControl.Width() &&
+        H == FControl.Height())
+      return;
+    // Moved or resized from outside (the user, or the window manager): the model follows.
+    FFollowing = true;
+    FControl.SetBounds(L, T, W, H);
+    FFollowing = false;
   }
 
   QMargins FMargins;
+  bool FFollowing = false;
+};
+
+// Hands the X server's news about windows (reparented into a frame, configured, a property
+// such as _NET_FRAME_EXTENTS changed) to the window peers, once Qt has taken the event in.
+class TWindowSystemWatcher : public QAbstractNativeEventFilter {
+ public:
+  explicit TWindowSystemWatcher(QObject* Context) : FContext(Context) {}
+  bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override {
+    if (Type != "xcb_generic_event_t" || FPending) return false;
+    constexpr uint8_t ReparentNotify = 21, ConfigureNotify = 22, PropertyNotify = 28;
+    uint8_t Kind = *static_cast<const uint8_t*>(Message) & 0x7F;
+    if (Kind == ReparentNotify || Kind == ConfigureNotify || Kind == PropertyNotify) {
+      FPending = true;
+      QMetaObject::invokeMethod(
+          FContext,
+          [this] {
+            FPending = false;
+            TWindowPeer::CheckAll();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QObject* FContext;
+  bool FPending = false;
 };
 
 class TLabelPeer : public TQtPeer {
@@ -227,9 +299,14 @@ class TLabelPeer : public TQtPeer {
 
 class TProgressPeer : public TQtPeer {
  public:
+  // How far on either side of where the fill ends Fusion draws it differently (rounded end,
+  // edge line): 3 pixels, with room to spare.
+  static constexpr int FillEdgeMargin = 6;
+
   TProgressPeer(TProgressBar& Control, QWidget* Parent)
       : TQtPeer(Control, new QProgressBar(Parent)), FBar(Control) {
     Bar()->setTextVisible(false);
+    Bar()->setFormat(QString());  // never shown; spares formatting it on every change
     SyncAll();
   }
 
@@ -241,10 +318,22 @@ class TProgressPeer : public TQtPeer {
     bool Empty = FBar.Min() >= FBar.Max();
     int Min = Empty ? 0 : FBar.Min(), Max = Empty ? 1 : FBar.Max();
     int Value = Empty ? 0 : FBar.Position();
-    if (Min == Bar()->minimum() && Max == Bar()->maximum() && Value == Bar()->value()) return;
+    const bool SameRange = Min == Bar()->minimum() && Max == Bar()->maximum();
+    if (SameRange && Value == Bar()->value()) return;
     // QProgressBar repaints only when the fill moves by a whole chunk, so most values would
     // never reach the screen. Marked first, so that a repaint Qt does make covers this one.
-    Bar()->update();
+    // Within the same range only the stretch where Fusion's fill ends changes; other styles may
+    // shade the whole fill by its length.
+    if (SameRange && Bar()->style()->name() == QLatin1String("fusion")) {
+      auto Edge = [&](int V) {
+        return static_cast<int>(static_cast<int64_t>(Bar()->width()) * (V - Min) / (Max - Min));
+      };
+      int From = std::min(Edge(Bar()->value()), Edge(Value)) - FillEdgeMargin;
+      int To = std::max(Edge(Bar()->value()), Edge(Value)) + FillEdgeMargin;
+      Bar()->update(From, 0, To - From, Bar()->height());
+    } else {
+      Bar()->update();
+    }
     Bar()->setRange(Min, Max);
     Bar()->setValue(Value);
   }
@@ -398,6 +487,12 @@ bool TQtWidgetSet::DisplayReachable() {
 struct TQtWidgetSet::TImpl {
   std::unique_ptr<QApplication> OwnApp;
   std::unique_ptr<QObject> Holder;  // parent of the timers and of posted work
+  std::unique_ptr<TWindowSystemWatcher> Watcher;
+  // Text sizes in MeasuredFont; emptied when another font is measured or it grows too large.
+  static constexpr size_t MeasuredLimit = 1024;
+  QFont MeasuredFont;
+  std::unique_ptr<QFontMetrics> Metrics;
+  std::map<std::string, TSize, std::less<>> Measured;
 };
 
 TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
@@ -405,15 +500,23 @@ TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
     // Qt names the program after argv[0]: window managers and task bars show it (WM_CLASS).
     static int Argc = 1;
     static char* Argv[] = {program_invocation_short_name, nullptr};
+    // Unless the user asks otherwise, Qt scales nothing: forms designed at other metrics are
+    // scaled when read, and scaling again would make them larger twice over.
+    const bool Unscaled = !qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING");
+    if (Unscaled) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     F->OwnApp = std::make_unique<QApplication>(Argc, Argv);
+    if (Unscaled) qunsetenv("QT_ENABLE_HIGHDPI_SCALING");  // programs started from here scale
   }
   // The model decides when the program ends: closing the main form terminates it.
   QApplication::setQuitOnLastWindowClosed(false);
   F->Holder = std::make_unique<QObject>();
+  F->Watcher = std::make_unique<TWindowSystemWatcher>(F->Holder.get());
+  QCoreApplication::instance()->installNativeEventFilter(F->Watcher.get());
 }
 
 TQtWidgetSet::~TQtWidgetSet() {
   if (WidgetSet() == this) SetWidgetSet(nullptr);
+  QCoreApplication::instance()->removeNativeEventFilter(F->Watcher.get());
   F->Holder.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   F->OwnApp.reset();
@@ -433,10 +536,26 @@ std::unique_ptr<TTimerPeer> TQtWidgetSet::CreateTimer(int32_t Interval,
   return std::make_unique<TQtTimer>(F->Holder.get(), Interval, std::move(Tick));
 }
 
-TSize TQtWidgetSet::TextExtent(const TFont& Font, std::string_view Text) {
+TSize TQtWidgetSet::MeasureText(const TFont& Font, std::string_view Text) {
   QFontMetrics M(ToQFont(Font));
   QString S = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
   return {M.horizontalAdvance(S), M.height()};
+}
+
+TSize TQtWidgetSet::TextExtent(const TFont& Font, std::string_view Text) {
+  QFont Q = ToQFont(Font);
+  if (!F->Metrics || Q != F->MeasuredFont) {
+    F->MeasuredFont = Q;
+    F->Metrics = std::make_unique<QFontMetrics>(Q);
+    F->Measured.clear();
+  }
+  auto It = F->Measured.find(Text);
+  if (It != F->Measured.end()) return It->second;
+  QString S = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+  TSize Size{F->Metrics->horizontalAdvance(S), F->Metrics->height()};
+  if (F->Measured.size() >= TImpl::MeasuredLimit) F->Measured.clear();
+  F->Measured.emplace(std::string(Text), Size);
+  return Size;
 }
 
 void TQtWidgetSet::Run(TApplication& App) {
@@ -490,6 +609,11 @@ void TQtWidgetSet::SetIcon(std::span<const uint8_t> Image) {
   QPixmap P;
   if (P.loadFromData(Image.data(), static_cast<uint>(Image.size())))
     QApplication::setWindowIcon(QIcon(P));
+}
+
+int32_t TQtWidgetSet::PixelsPerInch() const {
+  QScreen* S = QGuiApplication::primaryScreen();
+  return S ? qRound(S->logicalDotsPerInch()) : TFont::DefaultPixelsPerInch;
 }
 
 QWidget* TQtWidgetSet::WidgetOf(const TControl& Control) {

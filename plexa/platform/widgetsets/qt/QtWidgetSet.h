@@ -30,12 +30,20 @@ class TQtWidgetSet : public TWidgetSet {
   std::string_view Name() const override { return "qt"; }
   std::unique_ptr<TControlPeer> CreatePeer(TControl& Control) override;
   std::unique_ptr<TTimerPeer> CreateTimer(int32_t Interval, std::function<void()> Tick) override;
+  // Remembers the sizes it measured in the font last asked about: a label that counts shows the
+  // same few texts over and over, and shaping them again is most of the cost of a tick.
   TSize TextExtent(const TFont& Font, std::string_view Text) override;
+  // The same measured afresh each time.
+  static TSize MeasureText(const TFont& Font, std::string_view Text);
   void Run(TApplication& App) override;
   void Quit() override;
   void ProcessMessages() override;
   void Post(std::function<void()> Proc) override;
   void SetIcon(std::span<const uint8_t> Image) override;
+  // The primary screen's pixels per inch as the desktop sets them (Xft.dpi on X11). Qt's own
+  // scaling is off in a QApplication made here: coordinates are the screen's pixels, and forms
+  // are scaled by the forms layer.
+  int32_t PixelsPerInch() const override;
 
   // The widget showing Control, or nullptr while it has no peer here.
   static QWidget* WidgetOf(const TControl& Control);

@@ -11,6 +11,7 @@
 
 #include <plexa/platform/core/Text.h>
 #include <plexa/platform/widgetsets/qt/QtWidgetSet.h>
+#include <plexa/platform/widgetsets/qt/tests/OutsideLeaks.h>
 
 namespace cp {
 namespace {
@@ -34,8 +35,13 @@ TEST(QtLocaleTest, FloatsShowTheUsersDecimalSeparatorAndNothingElse) {
     const char* Expected;
   };
   const TCase Cases[] = {
-      {2.25, "2,25"},   {0.5, "0,5"},       {-2.5, "-2,5"},         {100, "100"},
-      {1e20, "1E20"},   {1.5e-6, "1,5E-6"}, {1.0 / 3, "0,333333333333333"},
+      {2.25, "2,25"},
+      {0.5, "0,5"},
+      {-2.5, "-2,5"},
+      {100, "100"},
+      {1e20, "1E20"},
+      {1.5e-6, "1,5E-6"},
+      {1.0 / 3, "0,333333333333333"},
       {0.00001, "0,00001"},
   };
   for (const TCase& C : Cases) EXPECT_EQ(FloatToStr(C.Value), C.Expected) << C.Value;
@@ -45,6 +51,8 @@ TEST(QtLocaleTest, FloatsShowTheUsersDecimalSeparatorAndNothingElse) {
 
 }  // namespace
 }  // namespace cp
+
+PLX_SUPPRESS_OUTSIDE_LEAKS
 
 int main(int argc, char** argv) {
   // The user's environment, set before anything reads it.

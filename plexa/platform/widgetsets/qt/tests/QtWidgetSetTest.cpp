@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,23 @@ TEST_F(QtTest, GrabbedWindowShowsTheLabelTextAndTheBarFilledInProportion) {
   QPointer<QWidget> Window = W;
   Form->Free();
   EXPECT_TRUE(Window.isNull());
+}
+
+TEST_F(QtTest, RememberedTextSizesAreThoseMeasuredAfresh) {
+  // Texts that repeat, in fonts that change between them, as labels measure them.
+  std::mt19937 Random(12);
+  const char* Pieces[] = {"0", "1", "7", "42", "100", "W", "ii", " ", "\xc3\xa4", "Form1", ""};
+  std::vector<TFont> Fonts(4);
+  Fonts[1].SetHeight(-17);
+  Fonts[2].SetStyle(TFontStyles{fsBold});
+  Fonts[3].SetName("DejaVu Serif");
+  for (int I = 0; I < 3000; ++I) {
+    const TFont& Font = Fonts[Random() % (I < 1500 ? 1 : Fonts.size())];
+    std::string Text;
+    for (int K = static_cast<int>(Random() % 3); K >= 0; --K) Text += Pieces[Random() % 11];
+    ASSERT_EQ(Qt->TextExtent(Font, Text), TQtWidgetSet::MeasureText(Font, Text))
+        << "\"" << Text << "\" at " << Font.Height() << " " << Font.Name();
+  }
 }
 
 class TRunProbe : public TObject {
