@@ -1,0 +1,233 @@
+// Linking calls into code that pin classes may override: interface queries, the type tests, the
+// dependency test, the announcement and the handler it runs. Any of them may free either end.
+// For every such call of a sink's Connect, at every position, with each end freed there: no
+// freed pin is touched again (the sanitizers watch), and the end that lives is left unlinked
+// and usable.
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <plexa/pins/tests/TestPins.h>
+
+namespace plexa::test {
+namespace {
+
+// Notes every overridable call that the two pins below receive; at the chosen one (its kind and
+// its position among the calls of that kind) it frees the chosen pin.
+struct TTrap {
+  std::vector<std::pair<std::string, int>> Seen;  // kind, position (from 1)
+  std::string Kind;
+  int At = 0;
+  TPXPin* Victim = nullptr;
+  bool Sprung = false;
+
+  void Hit(const std::string& What) {
+    int N = 1;
+    for (const auto& [K, P] : Seen)
+      if (K == What) N = P + 1;
+    Seen.emplace_back(What, N);
+    if (!Sprung && What == Kind && N == At && Victim) {
+      Sprung = true;
+      TPXPin* V = std::exchange(Victim, nullptr);
+      V->Free();
+    }
+  }
+};
+
+TTrap* Trap = nullptr;
+
+// Runs the base operation, then lets the trap fire, and answers what the base answered: an
+// override that frees its own pin touches nothing of it afterwards.
+template <class F>
+auto Trapped(const char* Kind, F Base) {
+  auto Answer = Base();
+  if (Trap) Trap->Hit(Kind);
+  return Answer;
+}
+
+// A source that serves the value stream and implements it, so that the sink below, which has a
+// stream type of its own, queries it as well.
+class TTrapSource : public TValueSource {
+  CP_CLASS(TTrapSource, TValueSource)
+
+ public:
+  explicit TTrapSource(cp::TComponent* AOwner) : TValueSource(AOwner) {
+    OnCall = [](IPXPin*, TPXDispatchFlags) {
+      if (Trap) Trap->Hit("source handler");
+    };
+  }
+  cp::HRESULT QueryInterface(const cp::TGUID& IID, void** Obj) override {
+    return Trapped("source QueryInterface", [&] { return TValueSource::QueryInterface(IID, Obj); });
+  }
+  bool IsCompatibleWith(TPXPin* Pin) override {
+    return Trapped("source IsCompatibleWith", [&] { return TValueSource::IsCompatibleWith(Pin); });
+  }
+  bool MatchesStreamType(TPXPin* Pin) override {
+    return Trapped("source MatchesStreamType",
+                   [&] { return TValueSource::MatchesStreamType(Pin); });
+  }
+  bool DependsOn(TPXPin* Pin) override {
+    return Trapped("source DependsOn", [&] { return TValueSource::DependsOn(Pin); });
+  }
+  void NotifyLinked(TPXSinkPin* Sink, TPXStreamHandler Handler) override {
+    TValueSource::NotifyLinked(Sink, Handler);
+    if (Trap) Trap->Hit("source NotifyLinked");
+  }
+};
+
+class TTrapSink : public TUpstreamSink {
+  CP_CLASS(TTrapSink, TUpstreamSink)
+
+ public:
+  using TUpstreamSink::TUpstreamSink;
+  cp::HRESULT QueryInterface(const cp::TGUID& IID, void** Obj) override {
+    return Trapped("sink QueryInterface", [&] { return TUpstreamSink::QueryInterface(IID, Obj); });
+  }
+  bool IsCompatibleWith(TPXPin* Pin) override {
+    return Trapped("sink IsCompatibleWith", [&] { return TUpstreamSink::IsCompatibleWith(Pin); });
+  }
+  bool MatchesStreamType(TPXPin* Pin) override {
+    return Trapped("sink MatchesStreamType",
+                   [&] { return TUpstreamSink::MatchesStreamType(Pin); });
+  }
+  bool CanLinkWith(TPXPin* Pin) override {
+    return Trapped("sink CanLinkWith", [&] { return TUpstreamSink::CanLinkWith(Pin); });
+  }
+  bool CanConnectTo(TPXPin* Pin) override {
+    return Trapped("sink CanConnectTo", [&] { return TUpstreamSink::CanConnectTo(Pin); });
+  }
+  bool AcceptsPin(TPXPin* Pin) override {
+    return Trapped("sink AcceptsPin", [&] { return TUpstreamSink::AcceptsPin(Pin); });
+  }
+};
+
+const cp::TClassInfo& TTrapSource::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TTrapSource>("TTrapSource").Build();
+  return Info;
+}
+const cp::TClassInfo& TTrapSink::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TTrapSink>("TTrapSink").Build();
+  return Info;
+}
+
+class LinkLifetimeTest : public PinTest {
+ protected:
+  void TearDown() override {
+    Trap = nullptr;
+    PinTest::TearDown();
+  }
+  cp::TComponent Owner{nullptr};
+};
+
+TEST_F(LinkLifetimeTest, AnEndFreedAtAnyCallOfConnectIsNeverTouchedAgain) {
+  // The calls that one link makes, in order.
+  TTrap Record;
+  Trap = &Record;
+  {
+    TTrapSource Source(&Owner);
+    TTrapSink Sink(&Owner);
+    ASSERT_TRUE(Sink.Connect(&Source));
+    Trap = nullptr;
+  }
+  const std::vector<std::pair<std::string, int>> Calls = Record.Seen;
+  // Queries both ways, the type tests, the dependency test, the announcement and its handler.
+  for (const char* Kind : {"sink QueryInterface", "source QueryInterface", "sink CanConnectTo",
+                           "sink CanLinkWith", "source MatchesStreamType", "source DependsOn",
+                           "source NotifyLinked", "source handler"}) {
+    bool Found = false;
+    for (const auto& C : Calls) Found = Found || C.first == Kind;
+    EXPECT_TRUE(Found) << Kind;
+  }
+
+  int Cases = 0;
+  for (const auto& [Kind, At] : Calls)
+    for (bool FreeSink : {true, false}) {
+      SCOPED_TRACE(Kind + " #" + std::to_string(At) + ", freeing the " +
+                   (FreeSink ? "sink" : "source"));
+      auto* Source = new TTrapSource(&Owner);
+      auto* Sink = new TTrapSink(&Owner);
+      TTrap T;
+      T.Kind = Kind;
+      T.At = At;
+      T.Victim = FreeSink ? static_cast<TPXPin*>(Sink) : Source;
+      Trap = &T;
+      const bool Linked = Sink->Connect(Source);
+      Trap = nullptr;
+      ASSERT_TRUE(T.Sprung);
+      ++Cases;
+      if (FreeSink) {
+        // The source holds no record of the freed sink and sends to nobody.
+        EXPECT_EQ(Source->SinkCount(), 0);
+        Source->Calls.clear();
+        Source->SendData(7, 0);
+        EXPECT_TRUE(Source->Calls.empty());
+        EXPECT_EQ(Source->Links.Count(), 0);
+        Source->Free();
+      } else {
+        // The sink points at nothing and links to another source as usual.
+        EXPECT_EQ(Sink->SourcePin, nullptr);
+        EXPECT_FALSE(Sink->IsConnected());
+        TTrapSource Other(&Owner);
+        EXPECT_TRUE(Sink->Connect(&Other));
+        EXPECT_EQ(Other.SinkCount(), 1);
+        Sink->Free();
+        EXPECT_EQ(Other.SinkCount(), 0);
+      }
+      // Before the link is made, a freed end means no link; afterwards only the announcement
+      // and its handler can free one, and the link was made.
+      const bool Announced = Kind == "source NotifyLinked" || Kind == "source handler";
+      if (!Announced) {
+        EXPECT_FALSE(Linked);
+      }
+    }
+  EXPECT_EQ(Cases, static_cast<int>(Calls.size()) * 2);
+  std::printf("linking makes %zu overridable calls; %d cases, each end freed at each\n",
+              Calls.size(), Cases);
+}
+
+// The type tests on their own, as the candidate walk of a name lookup runs them.
+TEST_F(LinkLifetimeTest, TheTypeTestsStopAtAFreedEnd) {
+  using TTest = bool (*)(TPXPin&, TPXPin*);
+  const std::pair<const char*, TTest> Tests[] = {
+      {"CanLinkWith", [](TPXPin& A, TPXPin* B) { return A.CanLinkWith(B); }},
+      {"CanConnectTo", [](TPXPin& A, TPXPin* B) { return A.CanConnectTo(B); }},
+      {"IsCompatibleWith", [](TPXPin& A, TPXPin* B) { return A.IsCompatibleWith(B); }},
+      {"MatchesStreamType", [](TPXPin& A, TPXPin* B) { return A.MatchesStreamType(B); }},
+  };
+  for (const auto& [Name, Test] : Tests)
+    for (bool AskSink : {true, false}) {
+      TTrap Record;
+      Trap = &Record;
+      {
+        TTrapSource Source(&Owner);
+        TTrapSink Sink(&Owner);
+        AskSink ? Test(Sink, &Source) : Test(Source, &Sink);
+        Trap = nullptr;
+      }
+      for (const auto& [Kind, At] : Record.Seen)
+        for (bool FreeSink : {true, false}) {
+          SCOPED_TRACE(std::string(AskSink ? "sink " : "source ") + Name + ": " + Kind + " #" +
+                       std::to_string(At) + ", freeing the " + (FreeSink ? "sink" : "source"));
+          auto* Source = new TTrapSource(&Owner);
+          auto* Sink = new TTrapSink(&Owner);
+          TTrap T;
+          T.Kind = Kind;
+          T.At = At;
+          T.Victim = FreeSink ? static_cast<TPXPin*>(Sink) : Source;
+          Trap = &T;
+          const bool Answer = AskSink ? Test(*Sink, Source) : Test(*Source, Sink);
+          Trap = nullptr;
+          EXPECT_TRUE(T.Sprung);
+          // Only the outermost call, which the trap sees last, frees an end after the answer is
+          // made; before that, a freed end means no.
+          if (std::make_pair(Kind, At) != Record.Seen.back()) {
+            EXPECT_FALSE(Answer);
+          }
+          cp::Free(FreeSink ? static_cast<TPXPin*>(Source) : Sink);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace plexa::test
