@@ -112,7 +112,7 @@ bool TPXSourcePin::ConnectByName(cp::TComponent* Root, const std::string& Name, 
   try {
     if (TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames)) {
       Matched = true;
-      Connect(Candidate);
+      if (Watch.Alive()) Connect(Candidate);  // the walk's type tests may have freed this pin
     }
   } catch (...) {
     if (Watch.Alive() && AddPending) AddPendingSinkName(Name);
@@ -231,7 +231,9 @@ bool TPXSinkPin::TryResolveSource(cp::TComponent* Root, bool UseIndexNames) {
   TPinDestroyWatch Watch(DestroyWatch);
   try {
     const std::string Name = PendingSourceName;  // the lookup runs foreign getters and tests
-    if (TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames)) {
+    TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames);
+    // The walk's type tests may have freed this pin.
+    if (Candidate && Watch.Alive()) {
       Connect(Candidate);
       if (Watch.Alive()) PendingSourceName.clear();
     }

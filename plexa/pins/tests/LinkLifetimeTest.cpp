@@ -4,6 +4,7 @@
 // freed pin is touched again (the sanitizers watch), and the end that lives is left unlinked
 // and usable.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@ struct TTrap {
   int At = 0;
   TPXPin* Victim = nullptr;
   bool Sprung = false;
+  std::function<void(TPXPin*)> BeforeFree;  // lets the victim's component forget it
 
   void Hit(const std::string& What) {
     int N = 1;
@@ -30,6 +32,7 @@ struct TTrap {
     if (!Sprung && What == Kind && N == At && Victim) {
       Sprung = true;
       TPXPin* V = std::exchange(Victim, nullptr);
+      if (BeforeFree) BeforeFree(V);
       V->Free();
     }
   }
@@ -227,6 +230,76 @@ TEST_F(LinkLifetimeTest, TheTypeTestsStopAtAFreedEnd) {
           cp::Free(FreeSink ? static_cast<TPXPin*>(Source) : Sink);
         }
     }
+}
+
+// Linking by name: the candidate walk runs the type tests of the pin that looks, and then links.
+// The full walk of the candidates as well.
+TEST_F(LinkLifetimeTest, AnEndFreedWhileANameIsResolvedIsNeverTouchedAgain) {
+  cp::TComponent Root(nullptr);
+  enum TLook { SinkLooks, SourceLooks, SinkCollects };
+  for (TLook How : {SinkLooks, SourceLooks, SinkCollects}) {
+    // Hosts publish the pins, as components do; a freed pin is taken from its host first.
+    auto Make = [&](THost*& A, THost*& B) {
+      A = cp::TComponent::Create<THost>(&Root);
+      A->SetName("A");
+      A->Input = new TTrapSink(A);
+      B = cp::TComponent::Create<THost>(&Root);
+      B->SetName("B");
+      B->Output = new TTrapSource(B);
+    };
+    auto Look = [&](THost* A, THost* B) {
+      cp::TStringList Candidates;
+      switch (How) {
+        case SinkLooks:
+          A->Input->ConnectByName(nullptr, "B.Output", true, true);
+          break;
+        case SourceLooks:
+          B->Output->ConnectByName(nullptr, "A.Input", true, true);
+          break;
+        case SinkCollects:
+          CollectPinsInRoot(Candidates, A->Input, ".", false, true);
+          break;
+      }
+    };
+    TTrap Record;
+    THost *A, *B;
+    Make(A, B);
+    Trap = &Record;
+    Look(A, B);
+    Trap = nullptr;
+    ASSERT_EQ(B->Output->SinkCount(), How == SinkCollects ? 0 : 1);
+    A->Free();
+    B->Free();
+
+    for (const auto& [Kind, At] : Record.Seen)
+      for (bool FreeSink : {true, false}) {
+        SCOPED_TRACE(std::string(How == SinkLooks     ? "the sink looks: "
+                                 : How == SourceLooks ? "the source looks: "
+                                                      : "the sink collects: ") + Kind +
+                     " #" + std::to_string(At) + ", freeing the " + (FreeSink ? "sink" : "source"));
+        Make(A, B);
+        TTrap T;
+        T.Kind = Kind;
+        T.At = At;
+        T.Victim = FreeSink ? static_cast<TPXPin*>(A->Input) : B->Output;
+        T.BeforeFree = [&](TPXPin* V) {
+          if (V == A->Input) A->Input = nullptr;
+          if (V == B->Output) B->Output = nullptr;
+        };
+        Trap = &T;
+        Look(A, B);
+        Trap = nullptr;
+        EXPECT_TRUE(T.Sprung);
+        if (FreeSink) {
+          EXPECT_EQ(B->Output->SinkCount(), 0);
+        } else {
+          EXPECT_EQ(A->Input->SourcePin, nullptr);
+          EXPECT_FALSE(A->Input->IsConnected());
+        }
+        A->Free();  // takes a name still pending with it
+        B->Free();
+      }
+  }
 }
 
 }  // namespace
