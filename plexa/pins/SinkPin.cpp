@@ -1,7 +1,5 @@
 #include <plexa/pins/SinkPin.h>
 
-#include <optional>
-
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SourcePin.h>
 
