@@ -31,6 +31,8 @@ std::string StoredLinkName(TPXPin* From, TPXPin* Target, cp::TWriter& Writer) {
   const char* Reason = nullptr;
   if (Path.empty())
     Reason = "its component does not publish it";
+  else if (RootOwner(C) == C)
+    Reason = "its component is a root, whose own pins a read never looks among";
   else if (C->Name().empty())
     Reason = "its component has no name";
   else if (Qualify && RootOwner(C)->Name().empty())

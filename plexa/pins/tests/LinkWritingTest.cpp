@@ -25,7 +25,8 @@ class LinkWritingTest : public DescriptionFixture {
     }
     return F;
   }
-  TPXPin* Hidden = nullptr;  // a pin that no component frees
+  TPXPin* Hidden = nullptr;         // a pin that no component frees
+  THost* OtherRoot = nullptr;       // a root of its own, not on the screen
 
   static TLoggedClock* NewClock(cp::TComponent* Owner, const std::string& Name) {
     auto* C = cp::TComponent::Create<TLoggedClock>(Owner);
@@ -74,6 +75,14 @@ TEST_F(LinkWritingTest, ALinkThatNoReadCouldResolveIsRefused) {
        },
        "The link of STestLabelComponent1.Input to a pin of Plain1 cannot be stored: its component "
        "does not publish it"},
+      {"a sink that a root publishes",
+       [](LinkWritingTest& T, TPinDemoForm* F) {
+         T.OtherRoot = THost::Make(nullptr, "Host1", false, true);
+         T.OtherRoot->Input->AcceptAnyStream = true;
+         NewClock(F, "STestClockComponent1")->Output()->Connect(T.OtherRoot->Input);
+       },
+       "The link of STestClockComponent1.Output to Host1.Input cannot be stored: its component "
+       "is a root, whose own pins a read never looks among"},
       {"a clock's sink on a root without a name",
        [](LinkWritingTest& T, TPinDemoForm* F) {
          TPinDemoForm* Other = T.NewForm("", true);
@@ -98,6 +107,7 @@ TEST_F(LinkWritingTest, ALinkThatNoReadCouldResolveIsRefused) {
     C.Link(*this, F);
     EXPECT_EQ(WriteError(F), C.Message);
     cp::FreeAndNil(Hidden);
+    cp::FreeAndNil(OtherRoot);
     while (!Forms.empty()) Drop(Forms.back());
   }
 }
