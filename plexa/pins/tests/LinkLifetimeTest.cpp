@@ -177,8 +177,8 @@ TEST_F(LinkLifetimeTest, AnEndFreedAtAnyCallOfConnectIsNeverTouchedAgain) {
         Sink->Free();
         EXPECT_EQ(Other.SinkCount(), 0);
       }
-      // Before the link is made, a freed end means no link; afterwards only the announcement
-      // and its handler can free one, and the link was made.
+      // An end freed before the announcement leaves no link, and Connect says so; the
+      // announcement comes once the link is made, and Connect answers true whatever it does.
       const bool Announced = Kind == "source NotifyLinked" || Kind == "source handler";
       if (!Announced) {
         EXPECT_FALSE(Linked);
