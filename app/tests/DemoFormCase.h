@@ -26,7 +26,7 @@
 namespace demo_case {
 
 struct TCaseResult {
-  bool Converted = false;  // to text, and that text back to binary
+  bool Converted = false;  // to text
   bool Read = false;       // into Form1
   bool Written = false;    // Form1 back to binary
   int TickErrors = 0;      // platform errors raised by ticks (the application reports them)
@@ -73,19 +73,12 @@ class TDemoRig : public cp::TObject {
     if (FResult && FResult->Fault.empty()) FResult->Fault = What;
   }
 
+  // The way back from the text is the binary_to_text fuzz target's business.
   void Convert(std::span<const uint8_t> Data, TCaseResult& R) {
-    std::string Text;
     try {
-      Text = cp::ObjectBinaryToText(Data);
-    } catch (const cp::Exception&) {
-      return;
-    }
-    try {
-      cp::ObjectTextToBinary(Text);  // the converter's own text always converts back
+      cp::ObjectBinaryToText(Data);
       R.Converted = true;
-    } catch (const cp::Exception& E) {
-      Fault(std::string("the text of a converted description does not convert back: ") +
-            E.what());
+    } catch (const cp::Exception&) {
     }
   }
 

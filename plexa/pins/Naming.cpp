@@ -55,6 +55,8 @@ std::string PinPathName(TPXPin* P, std::string_view Separator, bool QualifyWithR
 void CollectPins(cp::TStrings& List, cp::TComponent* R, TPXPin* P, std::string_view Separator,
                  bool TypeTestOnly, std::string_view Prefix, bool UseIndexNames) {
   if (!R || !P) return;
+  // The type tests may free P or the candidate: the walk ends with P, and skips a freed one.
+  TPinWatch Asking(P);
   cp::TStringList Entries;
   for (int32_t I = 0; I < R->ComponentCount(); ++I) {
     cp::TComponent* C = R->Components(I);
@@ -64,13 +66,17 @@ void CollectPins(cp::TStrings& List, cp::TComponent* R, TPXPin* P, std::string_v
       // The listing matches class names only; an object that merely bears the name is no pin.
       auto* Q = dynamic_cast<TPXPin*>(Entries.Objects(E));
       if (!Q) continue;
-      if (!(TypeTestOnly ? P->CanLinkWith(Q) : P->CanConnectTo(Q))) continue;
+      TPinWatch Watch(Q);
+      const bool Accepted = TypeTestOnly ? P->CanLinkWith(Q) : P->CanConnectTo(Q);
+      if (!Asking.Alive()) return;
+      if (!Accepted || !Watch.Alive()) continue;
       std::string Name = C->Name() + std::string(Separator) + Entries.Strings(E);
       if (!Prefix.empty()) Name = std::string(Prefix) + std::string(Separator) + Name;
       List.AddObject(std::move(Name), Q);
     }
     if (C->ComponentCount() > 0)
       CollectPins(List, C, P, Separator, TypeTestOnly, Prefix, UseIndexNames);
+    if (!Asking.Alive()) return;
   }
 }
 
@@ -80,6 +86,8 @@ namespace {
 // owners' name indexes give them in walk order.
 TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::string_view Entry,
                bool UseIndexNames) {
+  // The type test may free P or the candidate: nothing freed is answered or asked again.
+  TPinWatch Asking(P);
   TPXPin* Found = nullptr;
   cp::TStringList Entries;
   R->ForEachNamed(Component, [&](cp::TComponent* C) {
@@ -88,7 +96,11 @@ TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::st
     for (int32_t E = 0; E < Entries.Count(); ++E) {
       if (Entries.Strings(E) != Entry) continue;
       auto* Q = dynamic_cast<TPXPin*>(Entries.Objects(E));
-      if (Q && P->CanLinkWith(Q)) {
+      if (!Q) continue;
+      TPinWatch Watch(P, Q);
+      const bool Linkable = P->CanLinkWith(Q);
+      if (!Asking.Alive()) return true;
+      if (Linkable && Watch.Alive()) {
         Found = Q;
         return true;
       }

@@ -9,6 +9,44 @@
 
 namespace plexa {
 
+namespace {
+
+// How a stored link names a pin in an error message.
+std::string Described(TPXPin* P) {
+  std::string Path = PinPathName(P, ".", false, true);
+  if (!Path.empty()) return Path;
+  cp::TComponent* C = P->OwnerComponent;
+  if (!C) return "a pin of no component";
+  return "a pin of " + (C->Name().empty() ? "an unnamed " + C->ClassName() : C->Name());
+}
+
+// The path name under which From stores its link to Target ("(Disconnected)" for nil), as
+// SourcePathName and SinkPathName give it. A name that no read of the description being
+// written could resolve back to Target is refused: the link would be lost without a word.
+std::string StoredLinkName(TPXPin* From, TPXPin* Target, cp::TWriter& Writer) {
+  if (!Target) return PinPathName(nullptr, ".", false, true);
+  cp::TComponent* C = Target->OwnerComponent;
+  const bool Qualify = C && RootOwner(C) != RootOwner(From->OwnerComponent);
+  std::string Path = PinPathName(Target, ".", Qualify, true);
+  const char* Reason = nullptr;
+  if (Path.empty())
+    Reason = "its component does not publish it";
+  else if (RootOwner(C) == C)
+    Reason = "its component is a root, whose own pins a read never looks among";
+  else if (C->Name().empty())
+    Reason = "its component has no name";
+  else if (Qualify && RootOwner(C)->Name().empty())
+    Reason = "its component's root has no name";
+  else if (!Qualify && !Writer.Holds(C))
+    Reason = "its component is not part of the description being written";
+  if (Reason)
+    throw cp::EWriteError("The link of " + Described(From) + " to " + Described(Target) +
+                          " cannot be stored: " + Reason);
+  return Path;
+}
+
+}  // namespace
+
 // Source pin.
 
 void TPXSourcePin::DefineProperties(cp::TFiler& Filer) {
@@ -31,9 +69,9 @@ void TPXSourcePin::WriteSinkPins(cp::TWriter& Writer) {
     // A handler run by the resolution steps below may drop links or free this pin: the links
     // are never read past their end, and the stored list stays well formed.
     for (int32_t I = 0; I < N && Watch.Alive() && I < Links.Count(); ++I) {
-      const std::string Name = SinkPathName(I, true);
+      TPXSinkPin* Sink = SinkAt(I);
       if (!Watch.Alive()) break;
-      Writer.WriteIdent(Name);
+      Writer.WriteIdent(StoredLinkName(this, Sink, Writer));
     }
   }
   Writer.WriteListEnd();
@@ -76,7 +114,7 @@ bool TPXSourcePin::ConnectByName(cp::TComponent* Root, const std::string& Name, 
   try {
     if (TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames)) {
       Matched = true;
-      Connect(Candidate);
+      if (Watch.Alive()) Connect(Candidate);  // the walk's type tests may have freed this pin
     }
   } catch (...) {
     if (Watch.Alive() && AddPending) AddPendingSinkName(Name);
@@ -146,7 +184,9 @@ void TPXSinkPin::DefineProperties(cp::TFiler& Filer) {
 }
 
 void TPXSinkPin::WriteSourcePin(cp::TWriter& Writer) {
-  Writer.WriteIdent(SourcePathName(true));
+  TPinWatch Watch(this);
+  TPXSourcePin* Source = GetSourcePin();
+  Writer.WriteIdent(StoredLinkName(this, Watch.Alive() ? Source : nullptr, Writer));
 }
 
 void TPXSinkPin::ReadSourcePin(cp::TReader& Reader) {
@@ -199,7 +239,9 @@ bool TPXSinkPin::TryResolveSource(cp::TComponent* Root, bool UseIndexNames) {
   TPinDestroyWatch Watch(DestroyWatch);
   try {
     const std::string Name = PendingSourceName;  // the lookup runs foreign getters and tests
-    if (TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames)) {
+    TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames);
+    // The walk's type tests may have freed this pin.
+    if (Candidate && Watch.Alive()) {
       Connect(Candidate);
       if (Watch.Alive()) {
         PendingSourceName.clear();

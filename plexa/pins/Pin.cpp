@@ -18,6 +18,7 @@ TPXPin::TPXPin(cp::TComponent* AOwner) : StreamTypes(std::make_unique<TPinType>(
 }
 
 TPXPin::~TPXPin() {
+  if (LifeWatch) *LifeWatch = 0;
   UnregisterPending();
   const int32_t N = Dependents.Count();
   // A dependent that edits this list while forgetting must not carry the walk past its end.
@@ -39,19 +40,27 @@ bool TPXPin::Supports(TPXPin* Other, const cp::TGUID& StreamType) {
   return Other->QueryInterface(StreamType, &Obj) == cp::S_OK;
 }
 
+// The searches below query the other pin, which may free either pin or register stream types
+// meanwhile: the entries are read by index, each before its query, and a pin that is gone
+// matches nothing.
+
 bool TPXPin::MatchesStreamType(TPXPin* Pin) {
-  const TPinType& Types = *StreamTypes;
-  if (Types.Count() == 0) return true;
+  if (StreamTypes->Count() == 0) return true;
   if (!Pin) return false;
-  for (const TPinTypeEntry& E : Types.Entries)
-    if (Supports(Pin, E.StreamType)) return true;
+  TPinWatch Watch(this, Pin);
+  for (int32_t I = 0; I < StreamTypes->Count(); ++I) {
+    const bool Supported = Supports(Pin, StreamTypes->StreamTypeAt(I));
+    if (!Watch.Alive()) return false;
+    if (Supported) return true;
+  }
   return false;
 }
 
 bool TPXPin::IsCompatibleWith(TPXPin* Pin) {
   if (!Pin) return false;
-  if (!MatchesStreamType(Pin)) return false;
-  return Pin->MatchesStreamType(this);
+  TPinWatch Watch(this, Pin);
+  if (!MatchesStreamType(Pin) || !Watch.Alive()) return false;
+  return Pin->MatchesStreamType(this) && Watch.Alive();
 }
 
 TPXHandlerResult TPXPin::HandleData(IPXPin*, int32_t, int32_t, TPXDispatchFlags) {
@@ -75,17 +84,27 @@ void TPXPin::AddStreamType(const cp::TGUID& StreamType, TPXStreamHandler Handler
 
 TPXStreamHandler TPXPin::FindHandlerFor(TPXPin* Other) {
   if (!Other) return {};
-  for (const TPinTypeEntry& E : StreamTypes->Entries)
-    if (Supports(Other, E.StreamType)) return E.Handler;
+  TPinWatch Watch(this, Other);
+  for (int32_t I = 0; I < StreamTypes->Count(); ++I) {
+    const TPinTypeEntry E = StreamTypes->Entries[I];
+    const bool Supported = Supports(Other, E.StreamType);
+    if (!Watch.Alive()) return {};
+    if (Supported) return E.Handler;
+  }
   return {};
 }
 
 std::string TPXPin::StreamNameFor(TPXPin* Other) {
   if (StreamTypes->Count() == 0) return {};
   std::string Result = "Unregistered stream";
-  if (Other)
-    for (const TPinTypeEntry& E : StreamTypes->Entries)
-      if (Supports(Other, E.StreamType)) return LookupStreamName(E.StreamType);
+  if (!Other) return Result;
+  TPinWatch Watch(this, Other);
+  for (int32_t I = 0; I < StreamTypes->Count(); ++I) {
+    const cp::TGUID T = StreamTypes->StreamTypeAt(I);
+    const bool Supported = Supports(Other, T);
+    if (!Watch.Alive()) return Result;
+    if (Supported) return LookupStreamName(T);
+  }
   return Result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <plexa/pins/StreamTypes.h>
@@ -89,6 +90,24 @@ class TPXPin : public cp::TPersistent, public IPXPin {
   cp::TComponent* OwnerComponent;         // not owned; set once
   std::unique_ptr<TPinType> StreamTypes;  // owned
   cp::TList<TPXPin*> Dependents;          // pins told to forget this one when it dies
+  // The watch of TPinWatch: the base destructor writes 0 where it points, whatever the class.
+  int32_t* LifeWatch = nullptr;
+};
+
+// Watches one or two pins (either may be nil) across a call into code that pin classes may
+// override (a query, a type test, a handler), which may free either of them: once one is gone,
+// neither is touched again.
+class TPinWatch {
+ public:
+  explicit TPinWatch(TPXPin* A, TPXPin* B = nullptr) {
+    if (A) FA.emplace(A->LifeWatch);
+    if (B) FB.emplace(B->LifeWatch);
+  }
+  bool Alive() const { return FirstAlive() && (!FB || FB->Alive()); }
+  bool FirstAlive() const { return !FA || FA->Alive(); }
+
+ private:
+  std::optional<TPinDestroyWatch> FA, FB;
 };
 
 }  // namespace plexa

@@ -1,7 +1,5 @@
 #include <plexa/pins/SinkPin.h>
 
-#include <optional>
-
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SourcePin.h>
 
@@ -57,7 +55,9 @@ void TPXSinkPin::Assign(cp::TPersistent* Source) {
     return;
   }
   if (auto* Other = dynamic_cast<TPXSinkPin*>(Source)) {
-    Connect(Other->GetSourcePin());
+    TPinWatch Watch(this);
+    TPXSourcePin* Taken = Other->GetSourcePin();
+    if (Watch.Alive()) Connect(Taken);
     return;
   }
   TPXPin::Assign(Source);
@@ -70,41 +70,59 @@ void TPXSinkPin::ForgetPin(TPXPin* Pin) {
 }
 
 bool TPXSinkPin::Connect(TPXPin* Pin) {
-  // Resolution steps and the tests run foreign code that may destroy this sink or Pin; from
-  // then on neither is touched again.
+  // The resolution steps, the tests, the queries and the announcement run code that may free
+  // this sink or Pin; once one of them is gone, neither is touched again.
   auto* Source = dynamic_cast<TPXSourcePin*>(Pin);
-  TPinDestroyWatch Self(DestroyWatch);
-  std::optional<TPinDestroyWatch> Other;
-  if (Source) Other.emplace(Source->DestroyWatch);
-  const auto Gone = [&] { return !Self.Alive() || (Other && !Other->Alive()); };
+  TPinWatch Watch(this, Pin);
 
   ResolvePendingLinks(OwnerComponent);
-  if (!Self.Alive()) return !Pin;  // a dead sink has no link
-  if (Gone()) return false;
+  if (!Watch.FirstAlive()) return !Pin;  // a dead sink has no link
+  if (!Watch.Alive()) return false;
   if (Pin == SourcePin) return true;
   if (!Pin) {
-    SourcePin->RemoveLink(this);
-    if (!Self.Alive()) return true;
-    SourcePin = nullptr;
-    Handler = {};
+    DropLink();
     return true;
   }
-  if (!CanConnectTo(Pin) || Gone()) return false;
+  if (!CanConnectTo(Pin) || !Watch.Alive()) return false;
   // Only a source pin can be the other end, whatever an override of the tests admits.
   if (!Source) return false;
   if (SourcePin) {
-    SourcePin->RemoveLink(this);
-    if (Gone()) return false;
+    DropLink();
+    if (!Watch.Alive()) return false;
+  }
+  // Both directions are negotiated before the link is made, so that a pin freed by a query
+  // leaves nothing pointing at it: while the link stands, each end's destructor takes it down.
+  const TPXStreamHandler Own = FindHandlerFor(Source);
+  if (!Watch.Alive()) return false;
+  std::string Name = StreamNameFor(Source);
+  if (!Watch.Alive()) return false;
+  const TPXStreamHandler Theirs = Source->FindHandlerFor(this);
+  if (!Watch.Alive()) return false;
+  if (SourcePin) return SourcePin == Source;  // a call above linked this sink meanwhile
+  SourcePin = Source;
+  Handler = Own;
+  StreamName = std::move(Name);
+  Source->AddLink(this, Theirs);
+
+  std::string SourceName = Source->StreamNameFor(this);
+  if (!Watch.Alive()) return false;
+  SourceStreamName = std::move(SourceName);
+  const TPXStreamHandler Announce = Source->FindHandlerFor(this);
+  if (!Watch.Alive()) return false;
+  Source->NotifyLinked(this, Announce);
+  return true;
+}
+
+void TPXSinkPin::DropLink() {
+  TPXSourcePin* Old = SourcePin;
+  TPinWatch Watch(this);
+  Old->RemoveLink(this);
+  if (!Watch.Alive()) return;
+  // Unless a resolution step run by RemoveLink has linked this sink anew.
+  if (SourcePin == Old) {
     SourcePin = nullptr;
     Handler = {};
   }
-  SourcePin = Source;
-  Handler = FindHandlerFor(Source);
-  StreamName = StreamNameFor(Source);
-  Source->AddLink(this);
-  SourceStreamName = Source->StreamNameFor(this);
-  Source->NotifyLinked(this, Source->FindHandlerFor(this));
-  return true;
 }
 
 void TPXSinkPin::Disconnect() {
@@ -126,7 +144,9 @@ bool TPXSinkPin::LinkCheckAdmits(TPXPin*) const {
 bool TPXSinkPin::CanLinkWith(TPXPin* Pin) {
   if (!Pin) return true;
   if (!dynamic_cast<TPXSourcePin*>(Pin)) return false;
+  TPinWatch Watch(this, Pin);
   bool Ok = IsCompatibleWith(Pin);
+  if (!Watch.Alive()) return false;  // the test freed an end
   if (!Ok) Ok = AcceptAnyStream;
   if (!Ok) return false;
   const int32_t N = LinkChecks.Count();
@@ -136,7 +156,10 @@ bool TPXSinkPin::CanLinkWith(TPXPin* Pin) {
 }
 
 bool TPXSinkPin::CanConnectTo(TPXPin* Pin) {
-  return Pin && Pin != this && AcceptsPin(Pin) && !Pin->DependsOn(this);
+  if (!Pin || Pin == this) return false;
+  TPinWatch Watch(this, Pin);
+  if (!AcceptsPin(Pin) || !Watch.Alive()) return false;
+  return !Pin->DependsOn(this) && Watch.Alive();
 }
 
 bool TPXSinkPin::DependsOn(TPXPin* Pin) {

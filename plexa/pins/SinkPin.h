@@ -72,6 +72,8 @@ class TPXSinkPin : public TPXPin {
 
  private:
   void DestroyLinks();
+  // Takes this sink's record out of its source and clears SourcePin and Handler.
+  void DropLink();
   // Whether the LinkChecks entry admits a link of this sink. No entry refuses yet.
   bool LinkCheckAdmits(TPXPin* Entry) const;
   bool FLinksDestroyed = false;

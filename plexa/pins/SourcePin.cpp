@@ -195,15 +195,23 @@ bool TPXSourcePin::CanConnectTo(TPXPin* Pin) {
 bool TPXSourcePin::DependsOn(TPXPin* Pin) {
   if (Checking) return false;
   Checking = true;
-  // Cleared however the check ends, so that an error does not leave the guard set.
+  // Cleared however the check ends, so that an error does not leave the guard set; not when
+  // the check freed this pin.
+  TPinWatch Watch(this);
   struct TClear {
     bool& Flag;
-    ~TClear() { Flag = false; }
-  } Clear{Checking};
+    const TPinWatch& Watch;
+    ~TClear() {
+      if (Watch.Alive()) Flag = false;
+    }
+  } Clear{Checking, Watch};
   if (!Pin) return false;
   if (Upstream.IndexOf(Pin) >= 0) return true;
-  for (int32_t I = 0; I < Upstream.Count(); ++I)
-    if (Upstream[I]->DependsOn(Pin)) return true;
+  for (int32_t I = 0; I < Upstream.Count(); ++I) {
+    const bool Depends = Upstream[I]->DependsOn(Pin);
+    if (!Watch.Alive()) return false;
+    if (Depends) return true;
+  }
   return false;
 }
 
@@ -232,7 +240,13 @@ void TPXSourcePin::NotifyLinked(TPXSinkPin* Sink, TPXStreamHandler Handler) {
 }
 
 void TPXSourcePin::AddLink(TPXSinkPin* Sink) {
-  Links.Add({Sink, FindHandlerFor(Sink), 0});
+  TPinWatch Watch(this, Sink);
+  const TPXStreamHandler Handler = FindHandlerFor(Sink);  // queries Sink
+  if (Watch.Alive()) AddLink(Sink, Handler);
+}
+
+void TPXSourcePin::AddLink(TPXSinkPin* Sink, TPXStreamHandler Handler) {
+  Links.Add({Sink, Handler, 0});
 }
 
 void TPXSourcePin::EraseLinkOf(TPXSinkPin* Sink) {

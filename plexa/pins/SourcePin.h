@@ -60,6 +60,8 @@ class TPXSourcePin : public TPXPin {
 
   // Link maintenance, used by the sink pin.
   void AddLink(TPXSinkPin* Sink);
+  // With the handler already negotiated for Sink; calls nothing.
+  void AddLink(TPXSinkPin* Sink, TPXStreamHandler Handler);
   void RemoveLink(TPXSinkPin* Sink);
   void BumpPenalty(int32_t Index);
   void DecayAndSort();

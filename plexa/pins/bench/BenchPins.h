@@ -15,7 +15,7 @@ struct IBenchStream : virtual cp::IUnknown {
 };
 
 class TBenchSink : public TPXSinkPin, public IBenchStream, public TReceiver {
-  CP_CLASS(TBenchSink, TPXSinkPin)
+  CP_CLASS(TBenchSink, TPXSinkPin, IBenchStream)
 
  public:
   using TPXSinkPin::TPXSinkPin;

@@ -16,7 +16,7 @@ const cp::TClassInfo& TBenchSource::StaticClass() {
 }
 const cp::TClassInfo& TBenchSink::StaticClass() {
   static const cp::TClassInfo Info =
-      cp::TClassDef<TBenchSink>("TBenchSink").Implements<IBenchStream>().Build();
+      cp::TClassDef<TBenchSink>("TBenchSink").Build();
   return Info;
 }
 

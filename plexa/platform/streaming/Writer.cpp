@@ -286,6 +286,7 @@ void TWriter::WriteRootComponent(TComponent* Root) {
   if (!Root) throw EWriteError("No root component to write");
   CheckEveryOwnedComponentIsStored(Root);
   FRoot = Root;
+  FHeld.reset();
   WriteSignature();
   WriteComponent(Root);
 }
@@ -301,8 +302,27 @@ void TWriter::WriteComponent(TComponent* C) {
   WriteObjectHeader(0, 0, C->ClassName(), C->Name());
   WriteProperties(*C, std::string());
   WritePropertiesEnd();
-  C->GetChildren([this](TComponent* Child) { WriteComponent(Child); }, FRoot);
+  ForEachChild(C, [this](TComponent* Child) { WriteComponent(Child); });
   WriteObjectEnd();
+}
+
+void TWriter::ForEachChild(TComponent* C, const TComponent::TGetChildProc& Proc) {
+  C->GetChildren(Proc, FRoot);
+}
+
+bool TWriter::Holds(const TComponent* C) {
+  if (!FRoot) return true;
+  if (!FHeld) {
+    FHeld.emplace();
+    CollectHeld(FRoot, 0);
+  }
+  return FHeld->contains(C);
+}
+
+void TWriter::CollectHeld(TComponent* C, int Depth) {
+  // Deeper than the writer nests, nothing is written: WriteComponent refuses it.
+  if (Depth > MaxNestingDepth || !FHeld->insert(C).second) return;
+  ForEachChild(C, [this, Depth](TComponent* Child) { CollectHeld(Child, Depth + 1); });
 }
 
 void TWriter::WriteProperties(TObject& Obj, const std::string& Prefix) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <plexa/platform/core/Component.h>
@@ -40,6 +41,11 @@ class TWriter : public TFiler {
   void DefineIntegerProperty(std::string_view Name, const std::function<void(int32_t)>& Set,
                              const std::function<int32_t()>& Get, bool HasData) override;
   TComponent* Root() const override { return FRoot; }
+  // Whether the description being written holds C: the root, or a component that the root's
+  // children walk reaches. True while no root is being written, since nothing is known then.
+  // Writers of references (stored links) ask it, so that they never name what a read of the
+  // description could not find.
+  bool Holds(const TComponent* C);
 
   // Values.
   void WriteListBegin();
@@ -90,6 +96,10 @@ class TWriter : public TFiler {
   void Leave();
 
   void WriteComponent(TComponent* C);
+  // The children that a description stores under C, in their order: the one place that decides
+  // which components a description holds.
+  void ForEachChild(TComponent* C, const TComponent::TGetChildProc& Proc);
+  void CollectHeld(TComponent* C, int Depth);
   void WriteProperties(TObject& Obj, const std::string& Prefix);
   void WriteProperty(TObject& Obj, const TPropInfo& Prop, const std::string& Prefix);
 
@@ -98,6 +108,7 @@ class TWriter : public TFiler {
   // One entry per open object, list, collection or item: true for a list.
   std::vector<bool> FNesting;
   std::string FPrefix;  // of the object whose DefineProperties runs
+  std::optional<std::unordered_set<const TComponent*>> FHeld;  // filled by the first Holds
 };
 
 }  // namespace cp
