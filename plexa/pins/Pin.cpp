@@ -81,12 +81,28 @@ TPXStreamHandler TPXPin::FindHandlerFor(TPXPin* Other) {
 }
 
 std::string TPXPin::StreamNameFor(TPXPin* Other) {
-  if (StreamTypes->Count() == 0) return {};
-  std::string Result = "Unregistered stream";
+  std::string Result;
+  AssignStreamNameFor(Other, Result);
+  return Result;
+}
+
+void TPXPin::AssignStreamNameFor(TPXPin* Other, std::string& Into) {
+  if (StreamTypes->Count() == 0) {
+    Into.clear();
+    return;
+  }
   if (Other)
     for (const TPinTypeEntry& E : StreamTypes->Entries)
-      if (Supports(Other, E.StreamType)) return LookupStreamName(E.StreamType);
-  return Result;
+      if (Supports(Other, E.StreamType)) {
+        Into.clear();
+        for (const TStreamTypeEntry& N : StreamTypeNames)
+          if (N.StreamType == E.StreamType) {
+            Into.assign(N.Name);
+            break;
+          }
+        return;
+      }
+  Into.assign("Unregistered stream");
 }
 
 void TPXPin::UnregisterPending() {

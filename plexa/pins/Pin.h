@@ -80,6 +80,8 @@ class TPXPin : public cp::TPersistent, public IPXPin {
   // The registered name of the first own stream type that Other supports; "Unregistered stream"
   // when there is none; the empty string when this pin has no stream types.
   std::string StreamNameFor(TPXPin* Other);
+  // The same, written into Into: linking keeps the strings it already has, without a new one.
+  void AssignStreamNameFor(TPXPin* Other, std::string& Into);
   // Takes this pin out of the three pending registries.
   void UnregisterPending();
 

@@ -100,9 +100,9 @@ bool TPXSinkPin::Connect(TPXPin* Pin) {
   }
   SourcePin = Source;
   Handler = FindHandlerFor(Source);
-  StreamName = StreamNameFor(Source);
+  AssignStreamNameFor(Source, StreamName);
   Source->AddLink(this);
-  SourceStreamName = Source->StreamNameFor(this);
+  Source->AssignStreamNameFor(this, SourceStreamName);
   Source->NotifyLinked(this, Source->FindHandlerFor(this));
   return true;
 }
