@@ -14,5 +14,7 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Everything the build and the tests use.
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev)
+# Everything the build and the tests use. Boost (Signals2) and libsigc++ are used only by the
+# comparison rows of pins_bench, which a build without them leaves out.
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
+  libboost-dev libsigc++-3.0-dev)
