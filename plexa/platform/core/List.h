@@ -74,7 +74,8 @@ class TList {
     TList<int32_t> Positions;
     for (int32_t K = 0; K < N; ++K) Positions.Add(K);
     Positions.Sort([](int32_t, int32_t) { return 0; });
-    Order.assign(Positions.begin(), Positions.end());
+    Order.clear();
+    for (int32_t K = 0; K < N; ++K) Order.push_back(Positions.Items(K));
   }
   // Puts the item from position Order[K] at position K, for every K; Order holds each position
   // once. Scratch is working space, kept by the caller so that no pass allocates.
