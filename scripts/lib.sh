@@ -14,8 +14,10 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What the build uses.
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev)
+# What the build uses. Boost (Signals2) and libsigc++ are used only by the comparison rows of
+# pins_bench, which a build without them leaves out.
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
+  libboost-dev libsigc++-3.0-dev)
 # What the tests add: a real X server with a window manager for the desktop tests, the tools
 # that drive and inspect it, and the locale sources for the decimal-comma test.
 TEST_PACKAGES=(xvfb openbox xdotool x11-utils x11-xserver-utils locales)

@@ -147,28 +147,23 @@ void Wait(const cp::TObject* Member, const std::string& Name) {
   });
 }
 
-// A component named Name may have come within reach: what waits for that name is due.
+// A component named Name may have come within reach: what waits for that name is due. Entries
+// of names no longer pending are dropped; the others stay, since a change during the pass that
+// retries them makes them due again. Nothing here calls out, so the list is edited in place.
 void NameChanged(const std::string& Name) {
   auto It = Waiting.find(Name);
   if (It == Waiting.end()) return;
-  std::vector<TWaiter> List = std::move(It->second);
-  Waiting.erase(It);
-  std::vector<TWaiter> Kept;
-  for (TWaiter& W : List) {
-    if (!StillWaiting(W)) continue;
-    TMember& M = Members[W.Member];
+  std::vector<TWaiter>& List = It->second;
+  std::erase_if(List, [](const TWaiter& W) {
+    if (!StillWaiting(W)) return true;
+    TMember& M = Members.find(W.Member)->second;
     if (M.Kind == 1)
       MakeNameDue(W.Member, M, W.Name);
     else
       MakeDue(W.Member, M);
-    Kept.push_back(std::move(W));
-  }
-  // A due name still waits: a change during the pass that retries it makes it due again.
-  auto& Back = Waiting[Name];
-  if (Back.empty())
-    Back = std::move(Kept);
-  else
-    for (TWaiter& W : Kept) Back.push_back(std::move(W));
+    return false;
+  });
+  if (List.empty()) Waiting.erase(It);
 }
 
 void EverythingDue() {

@@ -100,6 +100,8 @@ uint64_t RegistrationOf(const cp::TObject* Member);
 // The position of Member in Registry, found by its registration number, or -1.
 template <class T>
 int32_t PositionIn(const cp::TList<T*>& Registry, const cp::TObject* Member) {
+  // A pass settles the oldest members first.
+  if (!Registry.Empty() && static_cast<const cp::TObject*>(Registry[0]) == Member) return 0;
   const uint64_t Key = RegistrationOf(Member);
   if (Key == 0) return -1;
   int32_t Lo = 0, Hi = Registry.Count();

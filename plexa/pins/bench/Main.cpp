@@ -78,7 +78,7 @@ void PrintTable(const TTableReporter& T) {
   if (const TMeasure* B = Find(T, "BM_BytesPerLink/iterations:3"))
     std::printf("heap bytes per link: %.1f\n", B->Counters.count("bytes_per_link") ? B->Counters.at("bytes_per_link") : 0.0);
 
-  std::printf("\nReading a form of N links, ms (x: against N / 10; /bare: against the form without links)\n\n");
+  std::printf("\nReading a form of N links, ms (last columns: N = 10000 against N = 1000, and against the same form without links)\n\n");
   std::printf("| layout | N = 100 | N = 1000 | N = 10000 | 10000 / 1000 | 10000 / without links |\n");
   std::printf("|---|---|---|---|---|---|\n");
   const char* Layouts[] = {"both ends, labels first", "both ends, clock first", "source end only",

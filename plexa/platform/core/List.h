@@ -3,6 +3,8 @@
 // neighbours swap), so it must not be replaced by another sort.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -17,16 +19,16 @@ namespace cp {
 template <class T>
 class TList {
  public:
-  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-  bool Empty() const { return FItems.empty(); }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size() - FHead); }
+  bool Empty() const { return FItems.size() == FHead; }
 
   const T& Items(int32_t Index) const {
     Check(Index);
-    return FItems[static_cast<size_t>(Index)];
+    return At(Index);
   }
   T& Items(int32_t Index) {
     Check(Index);
-    return FItems[static_cast<size_t>(Index)];
+    return At(Index);
   }
   const T& operator[](int32_t Index) const { return Items(Index); }
   T& operator[](int32_t Index) { return Items(Index); }
@@ -38,34 +40,47 @@ class TList {
   }
   void Insert(int32_t Index, T Item) {
     if (Index != Count()) Check(Index);
-    FItems.insert(FItems.begin() + Index, std::move(Item));
+    FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(FHead + static_cast<size_t>(Index)),
+                  std::move(Item));
   }
+  // Moves the shorter side of the list over the gap: deleting near either end is cheap, and a
+  // list emptied from the front (as registries are) costs no more than one emptied from the back.
   void Delete(int32_t Index) {
     Check(Index);
-    FItems.erase(FItems.begin() + Index);
+    const auto First = FItems.begin() + static_cast<std::ptrdiff_t>(FHead);
+    if (Index < Count() / 2) {
+      std::move_backward(First, First + Index, First + Index + 1);
+      *First = T();
+      if (++FHead > FItems.size() / 2) Compact();
+    } else {
+      FItems.erase(First + Index);
+    }
   }
   // Removes the first occurrence; answers its former position, or -1 when absent.
   int32_t Remove(const T& Item) {
     int32_t I = IndexOf(Item);
-    if (I >= 0) FItems.erase(FItems.begin() + I);
+    if (I >= 0) Delete(I);
     return I;
   }
   int32_t IndexOf(const T& Item) const {
-    for (size_t I = 0; I < FItems.size(); ++I)
-      if (FItems[I] == Item) return static_cast<int32_t>(I);
+    for (size_t I = FHead; I < FItems.size(); ++I)
+      if (FItems[I] == Item) return static_cast<int32_t>(I - FHead);
     return -1;
   }
   void Exchange(int32_t A, int32_t B) {
     Check(A);
     Check(B);
-    std::swap(FItems[static_cast<size_t>(A)], FItems[static_cast<size_t>(B)]);
+    std::swap(At(A), At(B));
   }
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    FHead = 0;
+  }
 
   // Compare(A, B) answers <0, 0 or >0.
   template <class Compare>
   void Sort(Compare Cmp) {
-    if (FItems.size() > 1) QuickSort(0, Count() - 1, Cmp);
+    if (Count() > 1) QuickSort(0, Count() - 1, Cmp);
   }
 
   // The order in which Sort leaves N items that all compare equal: position K receives the item
@@ -74,25 +89,33 @@ class TList {
     TList<int32_t> Positions;
     for (int32_t K = 0; K < N; ++K) Positions.Add(K);
     Positions.Sort([](int32_t, int32_t) { return 0; });
-    Order.assign(Positions.begin(), Positions.end());
+    Order.clear();
+    for (int32_t K = 0; K < N; ++K) Order.push_back(Positions.Items(K));
   }
   // Puts the item from position Order[K] at position K, for every K; Order holds each position
   // once. Scratch is working space, kept by the caller so that no pass allocates.
   void Permute(const std::vector<int32_t>& Order, std::vector<T>& Scratch) {
-    Scratch.resize(FItems.size());
-    for (size_t K = 0; K < FItems.size(); ++K)
-      Scratch[K] = std::move(FItems[static_cast<size_t>(Order[K])]);
+    const size_t N = FItems.size() - FHead;
+    Scratch.resize(N);
+    for (size_t K = 0; K < N; ++K) Scratch[K] = std::move(FItems[FHead + static_cast<size_t>(Order[K])]);
     FItems.swap(Scratch);
+    FHead = 0;
   }
 
-  auto begin() { return FItems.begin(); }
+  auto begin() { return FItems.begin() + static_cast<std::ptrdiff_t>(FHead); }
   auto end() { return FItems.end(); }
-  auto begin() const { return FItems.begin(); }
+  auto begin() const { return FItems.begin() + static_cast<std::ptrdiff_t>(FHead); }
   auto end() const { return FItems.end(); }
 
  private:
   void Check(int32_t Index) const {
     if (Index < 0 || Index >= Count()) RaiseListIndexError(Index);
+  }
+  T& At(int32_t Index) { return FItems[FHead + static_cast<size_t>(Index)]; }
+  const T& At(int32_t Index) const { return FItems[FHead + static_cast<size_t>(Index)]; }
+  void Compact() {
+    FItems.erase(FItems.begin(), FItems.begin() + static_cast<std::ptrdiff_t>(FHead));
+    FHead = 0;
   }
 
   template <class Compare>
@@ -102,12 +125,12 @@ class TList {
       I = L;
       int32_t J = R;
       // The pivot is copied: swaps below may move the record it came from.
-      T P = FItems[static_cast<size_t>((L + R) >> 1)];
+      T P = At((L + R) >> 1);
       do {
-        while (Cmp(FItems[static_cast<size_t>(I)], P) < 0) ++I;
-        while (Cmp(FItems[static_cast<size_t>(J)], P) > 0) --J;
+        while (Cmp(At(I), P) < 0) ++I;
+        while (Cmp(At(J), P) > 0) --J;
         if (I <= J) {
-          std::swap(FItems[static_cast<size_t>(I)], FItems[static_cast<size_t>(J)]);
+          std::swap(At(I), At(J));
           ++I;
           --J;
         }
@@ -118,6 +141,7 @@ class TList {
   }
 
   std::vector<T> FItems;
+  size_t FHead = 0;  // items before it are gone: deleting at the front only moves it
 };
 
 }  // namespace cp

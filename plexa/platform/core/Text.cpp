@@ -27,6 +27,7 @@ bool IsValidIdent(std::string_view S) {
 int CompareText(std::string_view A, std::string_view B) {
   size_t N = std::min(A.size(), B.size());
   for (size_t I = 0; I < N; ++I) {
+    if (A[I] == B[I]) continue;  // names in sorted lists share long prefixes
     auto X = static_cast<unsigned char>(Upper(A[I]));
     auto Y = static_cast<unsigned char>(Upper(B[I]));
     if (X != Y) return X < Y ? -1 : 1;

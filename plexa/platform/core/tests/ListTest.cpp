@@ -103,6 +103,40 @@ TEST(ListSortTest, TheKeptOrderOfEqualKeysIsTheSortsOwn) {
   }
 }
 
+TEST(ListTest, EditsAnywhereMatchAPlainVector) {
+  // Deleting moves whichever side is shorter; positions must come out as a vector's would.
+  uint32_t Seed = 12345;
+  auto Next = [&](uint32_t N) {
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 8) % N;
+  };
+  TList<int32_t> L;
+  std::vector<int32_t> V;
+  for (int Step = 0; Step < 20000; ++Step) {
+    const uint32_t Kind = Next(6);
+    const int32_t Value = static_cast<int32_t>(Next(50));
+    if (Kind <= 1 || V.empty()) {
+      L.Add(Value);
+      V.push_back(Value);
+    } else if (Kind == 2) {
+      const auto At = static_cast<int32_t>(Next(static_cast<uint32_t>(V.size()) + 1));
+      L.Insert(At, Value);
+      V.insert(V.begin() + At, Value);
+    } else if (Kind == 3 || Kind == 4) {
+      const auto At = static_cast<int32_t>(Kind == 3 ? 0 : Next(static_cast<uint32_t>(V.size())));
+      L.Delete(At);
+      V.erase(V.begin() + At);
+    } else {
+      const auto It = std::find(V.begin(), V.end(), Value);
+      EXPECT_EQ(L.Remove(Value), It == V.end() ? -1 : static_cast<int32_t>(It - V.begin()));
+      if (It != V.end()) V.erase(It);
+    }
+    ASSERT_EQ(L.Count(), static_cast<int32_t>(V.size()));
+    ASSERT_TRUE(std::equal(L.begin(), L.end(), V.begin(), V.end())) << "step " << Step;
+  }
+  EXPECT_THROW(L.Delete(L.Count()), EListError);
+}
+
 TEST(StringListTest, SortedModeIgnoresLetterCaseAndDuplicates) {
   TStringList L;
   L.SetSorted(true);
