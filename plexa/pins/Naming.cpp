@@ -66,28 +66,28 @@ void CollectPins(cp::TStrings& List, cp::TComponent* R, TPXPin* P, std::string_v
       // The listing matches class names only; an object that merely bears the name is no pin.
       auto* Q = dynamic_cast<TPXPin*>(Entries.Objects(E));
       if (!Q) continue;
-      TPinWatch Watch(Q);
+      TPinWatch Watch(P, Q);
       const bool Accepted = TypeTestOnly ? P->CanLinkWith(Q) : P->CanConnectTo(Q);
-      if (!Asking.Alive()) return;
+      if (!Watch.FirstAlive()) return;
       if (!Accepted || !Watch.Alive()) continue;
       std::string Name = C->Name() + std::string(Separator) + Entries.Strings(E);
       if (!Prefix.empty()) Name = std::string(Prefix) + std::string(Separator) + Name;
       List.AddObject(std::move(Name), Q);
     }
-    if (C->ComponentCount() > 0)
+    if (C->ComponentCount() > 0) {
       CollectPins(List, C, P, Separator, TypeTestOnly, Prefix, UseIndexNames);
-    if (!Asking.Alive()) return;
+      if (!Asking.Alive()) return;
+    }
   }
 }
 
 namespace {
 
 // The walk of CollectPins, listing the pins only of the components named Component: the
-// owners' name indexes give them in walk order.
+// owners' name indexes give them in walk order. The type test may free P or the candidate: then
+// nothing freed is answered or asked again, and Gone tells the caller that P is gone.
 TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::string_view Entry,
-               bool UseIndexNames) {
-  // The type test may free P or the candidate: nothing freed is answered or asked again.
-  TPinWatch Asking(P);
+               bool UseIndexNames, bool& Gone) {
   TPXPin* Found = nullptr;
   cp::TStringList Entries;
   R->ForEachNamed(Component, [&](cp::TComponent* C) {
@@ -99,7 +99,10 @@ TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::st
       if (!Q) continue;
       TPinWatch Watch(P, Q);
       const bool Linkable = P->CanLinkWith(Q);
-      if (!Asking.Alive()) return true;
+      if (!Watch.FirstAlive()) {
+        Gone = true;
+        return true;
+      }
       if (Linkable && Watch.Alive()) {
         Found = Q;
         return true;
@@ -130,7 +133,8 @@ TPXPin* FindCandidate(TPXPin* Pin, cp::TComponent* Root, std::string_view Name,
   }
   const size_t Dot = Name.find('.');
   if (!R || Dot == std::string_view::npos) return nullptr;
-  return FindIn(R, Pin, Name.substr(0, Dot), Name.substr(Dot + 1), UseIndexNames);
+  bool Gone = false;
+  return FindIn(R, Pin, Name.substr(0, Dot), Name.substr(Dot + 1), UseIndexNames, Gone);
 }
 
 void CollectPinsFrom(cp::TStrings& List, cp::TComponent* C, TPXPin* P, std::string_view Separator,

@@ -96,12 +96,13 @@ class TPXPin : public cp::TPersistent, public IPXPin {
 
 // Watches one or two pins (either may be nil) across a call into code that pin classes may
 // override (a query, a type test, a handler), which may free either of them: once one is gone,
-// neither is touched again.
+// neither is touched again. A watch learns of a death only once the watches made after it on
+// the same pin have ended, so a function asks the last watch it made.
 class TPinWatch {
  public:
   explicit TPinWatch(TPXPin* A, TPXPin* B = nullptr) {
     if (A) FA.emplace(A->LifeWatch);
-    if (B) FB.emplace(B->LifeWatch);
+    if (B && B != A) FB.emplace(B->LifeWatch);
   }
   bool Alive() const { return FirstAlive() && (!FB || FB->Alive()); }
   bool FirstAlive() const { return !FA || FA->Alive(); }
