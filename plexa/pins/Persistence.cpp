@@ -154,6 +154,7 @@ bool TPXSourcePin::ResolvePendingSinks(cp::TComponent* Root) {
     // A handler may have added names meanwhile: delete this one where it is now.
     const int32_t At = PendingSinkNames->IndexOf(Name);
     if (At >= 0) {
+      detail::SourceNameDropped(this, PendingSinkNames->Strings(At));
       PendingSinkNames->Delete(At);
       I = At;
     }
@@ -225,10 +226,12 @@ bool TPXSinkPin::ConnectByName(cp::TComponent* Root, const std::string& Name, bo
   }
   if (TryResolveSource(Root, UseIndexNames)) return true;
   if (!Watch.Alive()) return false;
-  if (AddPending)
+  if (AddPending) {
     AddToPendingSinks();
-  else
+  } else {
     PendingSourceName.clear();
+    detail::SinkNameChanged(this);
+  }
   return false;
 }
 

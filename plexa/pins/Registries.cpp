@@ -64,22 +64,47 @@ struct TTextLess {
   }
 };
 
+struct TMember;
+struct TNameWait;
+
+// One waiter in the list of a component name: which of its name's (at most two) places it is.
+struct TWaitEntry {
+  TNameWait* Wait;
+  int Which;
+};
+
+// Heterogeneous lookup, so that a part of a name is found without making a string of it.
+struct TNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view S) const { return std::hash<std::string_view>{}(S); }
+};
+using TWaitLists = std::unordered_map<std::string, std::vector<TWaitEntry>, TNameHash,
+                                      std::equal_to<>>;
+using TWaitNode = TWaitLists::value_type;
+
+// A pending name of a member, filed under the component names that could find it. It knows
+// where its entries are, so that it leaves the lists in O(1) when its member stops waiting.
+struct TNameWait {
+  const cp::TObject* Obj = nullptr;
+  TMember* Member = nullptr;
+  std::string Name;
+  TWaitNode* Node[2] = {nullptr, nullptr};
+  uint32_t At[2] = {0, 0};
+};
+
 struct TMember {
   uint64_t Seq = 0;
   int Kind = 0;
   uint64_t DueIn = 0;  // the pass during which it last became due (sinks, pin lists, all names)
   bool Due = false;
   std::map<std::string, uint64_t, TTextLess> DueNames;  // sources: name, pass
-};
-
-struct TWaiter {
-  const cp::TObject* Member;
-  std::string Name;
+  TNameWait SinkWait;                                    // sinks: the pending source name
+  std::unordered_map<std::string, TNameWait> SourceWaits;  // sources: by pending sink name
 };
 
 std::unordered_map<const cp::TObject*, TMember> Members;
 std::map<uint64_t, const cp::TObject*> DueMembers[3];  // by registration number, per kind
-std::unordered_map<std::string, std::vector<TWaiter>> Waiting;  // by component name
+TWaitLists Waiting;                                     // by component name
 // Pending pins by their owner component: a component leaving its owner takes its pins, and
 // those of the components it owns, into another root.
 std::unordered_map<const cp::TComponent*, std::vector<const cp::TObject*>> ByOwner;
@@ -116,54 +141,81 @@ void ForEachKey(std::string_view Name, F&& Add) {
   if (Dot2 != std::string_view::npos && Rest.substr(0, Dot2) != First) Add(Rest.substr(0, Dot2));
 }
 
-bool StillWaiting(const TWaiter& W) {
-  auto It = Members.find(W.Member);
-  if (It == Members.end()) return false;
-  if (It->second.Kind == 0)
-    return static_cast<const TPXSinkPin*>(W.Member)->PendingSourceName == W.Name;
-  if (It->second.Kind == 1) {
-    auto* Names = static_cast<const TPXSourcePin*>(W.Member)->PendingSinkNames.get();
-    int32_t At;
-    return Names && Names->Find(W.Name, At) && Names->Strings(At) == W.Name;
-  }
-  return false;
-}
-
-void Wait(const cp::TObject* Member, const std::string& Name) {
-  ForEachKey(Name, [&](std::string_view Key) {
-    auto& List = Waiting[std::string(Key)];
-    // Names that resolved leave their entries behind: sweep them as the list doubles.
-    if (List.size() >= 16 && (List.size() & (List.size() - 1)) == 0) {
-      std::unordered_set<std::string> Seen;
-      std::vector<TWaiter> Kept;
-      for (TWaiter& W : List)
-        if (StillWaiting(W) &&
-            Seen.insert(std::to_string(reinterpret_cast<uintptr_t>(W.Member)) + ' ' + W.Name)
-                .second)
-          Kept.push_back(std::move(W));
-      List = std::move(Kept);
-    }
-    List.push_back({Member, Name});
+void File(TNameWait& W) {
+  ForEachKey(W.Name, [&](std::string_view Key) {
+    auto It = Waiting.find(Key);
+    if (It == Waiting.end()) It = Waiting.emplace(std::string(Key), std::vector<TWaitEntry>{}).first;
+    const int Which = W.Node[0] ? 1 : 0;
+    W.Node[Which] = &*It;
+    W.At[Which] = static_cast<uint32_t>(It->second.size());
+    It->second.push_back({&W, Which});
   });
 }
 
-// A component named Name may have come within reach: what waits for that name is due. Entries
-// of names no longer pending are dropped; the others stay, since a change during the pass that
-// retries them makes them due again. Nothing here calls out, so the list is edited in place.
+// Takes W's entries out; the last entry of a list fills the hole, and a list left empty goes.
+void Unfile(TNameWait& W) {
+  for (int Which = 0; Which < 2; ++Which) {
+    TWaitNode* Node = W.Node[Which];
+    if (!Node) continue;
+    std::vector<TWaitEntry>& List = Node->second;
+    const uint32_t I = W.At[Which];
+    if (I + 1 != List.size()) {
+      List[I] = List.back();
+      List[I].Wait->At[List[I].Which] = I;
+    }
+    List.pop_back();
+    if (List.empty()) Waiting.erase(Waiting.find(Node->first));
+    W.Node[Which] = nullptr;
+  }
+}
+
+// Files a sink under its pending source name as it is now, and under no other.
+void SyncSinkWait(const cp::TObject* Obj, TMember& M) {
+  const std::string& Name = static_cast<const TPXSinkPin*>(Obj)->PendingSourceName;
+  TNameWait& W = M.SinkWait;
+  if (W.Name == Name) return;
+  Unfile(W);
+  W.Obj = Obj;
+  W.Member = &M;
+  W.Name = Name;
+  File(W);
+}
+
+void WaitForSinkName(const cp::TObject* Obj, TMember& M, const std::string& Name) {
+  auto [It, New] = M.SourceWaits.try_emplace(Name);
+  if (!New) return;
+  It->second.Obj = Obj;
+  It->second.Member = &M;
+  It->second.Name = Name;
+  File(It->second);
+}
+
+void DropSinkName(TMember& M, const std::string& Name) {
+  auto It = M.SourceWaits.find(Name);
+  if (It == M.SourceWaits.end()) return;
+  Unfile(It->second);
+  M.SourceWaits.erase(It);
+}
+
+void DropWaits(TMember& M) {
+  Unfile(M.SinkWait);
+  M.SinkWait.Name.clear();
+  for (auto& [Name, W] : M.SourceWaits) Unfile(W);
+  M.SourceWaits.clear();
+}
+
+// A component named Name may have come within reach: what waits for that name is due. Nothing
+// here calls out or changes the index, so the list is walked in place.
 void NameChanged(const std::string& Name) {
   auto It = Waiting.find(Name);
   if (It == Waiting.end()) return;
-  std::vector<TWaiter>& List = It->second;
-  std::erase_if(List, [](const TWaiter& W) {
-    if (!StillWaiting(W)) return true;
-    TMember& M = Members.find(W.Member)->second;
-    if (M.Kind == 1)
-      MakeNameDue(W.Member, M, W.Name);
+  for (const TWaitEntry& E : It->second) {
+    TNameWait& W = *E.Wait;
+    if (W.Member->Kind == 1)
+      MakeNameDue(W.Obj, *W.Member, W.Name);
     else
-      MakeDue(W.Member, M);
-    return false;
-  });
-  if (List.empty()) Waiting.erase(It);
+      MakeDue(W.Obj, *W.Member);
+  }
 }
 
 void EverythingDue() {
@@ -249,7 +301,10 @@ bool RetryDueNames(TPXSourcePin* Source, cp::TComponent* Root) {
     if (!Source->PendingSinkNames) break;  // a handler disconnected this source
     if (Linked) {
       const int32_t Now = Source->PendingSinkNames->IndexOf(Name);
-      if (Now >= 0) Source->PendingSinkNames->Delete(Now);
+      if (Now >= 0) {
+        detail::SourceNameDropped(Source, Source->PendingSinkNames->Strings(Now));
+        Source->PendingSinkNames->Delete(Now);
+      }
     }
   }
   if (Source->PendingSinkNames && !Source->PendingSinkNames->Empty()) return false;
@@ -333,6 +388,7 @@ uint64_t RegistrationOf(const cp::TObject* Member) {
 
 void Registered(const cp::TObject* Member, int Kind) {
   TMember& M = Members[Member];
+  DropWaits(M);
   M = TMember{};
   M.Seq = ++NextSeq;
   M.Kind = Kind;
@@ -341,10 +397,10 @@ void Registered(const cp::TObject* Member, int Kind) {
   MakeDue(Member, M);
   if (Kind < 2) ByOwner[static_cast<const TPXPin*>(Member)->OwnerComponent].push_back(Member);
   if (Kind == 0) {
-    Wait(Member, static_cast<const TPXSinkPin*>(Member)->PendingSourceName);
+    SyncSinkWait(Member, M);
   } else if (Kind == 1) {
     if (auto* Names = static_cast<const TPXSourcePin*>(Member)->PendingSinkNames.get())
-      for (int32_t I = 0; I < Names->Count(); ++I) Wait(Member, Names->Strings(I));
+      for (int32_t I = 0; I < Names->Count(); ++I) WaitForSinkName(Member, M, Names->Strings(I));
   }
 }
 
@@ -359,6 +415,7 @@ void Unregistered(const cp::TObject* Member) {
     }
   }
   DueMembers[It->second.Kind].erase(It->second.Seq);
+  DropWaits(It->second);
   Members.erase(It);
   // The registries may be empty now: the next pass says so.
   Quiet = false;
@@ -368,23 +425,45 @@ void SinkNameChanged(TPXSinkPin* Sink) {
   auto It = Members.find(Sink);
   if (It == Members.end()) return;
   MakeDue(Sink, It->second);
-  if (!Sink->PendingSourceName.empty()) Wait(Sink, Sink->PendingSourceName);
+  SyncSinkWait(Sink, It->second);
 }
 
 void SourceNameAdded(TPXSourcePin* Source, const std::string& Name, bool Added) {
   auto It = Members.find(Source);
   if (It == Members.end()) return;
   MakeNameDue(Source, It->second, Name);
-  if (Added) Wait(Source, Name);
+  if (Added) WaitForSinkName(Source, It->second, Name);
+}
+
+void SourceNameDropped(TPXSourcePin* Source, const std::string& Name) {
+  auto It = Members.find(Source);
+  if (It != Members.end()) DropSinkName(It->second, Name);
 }
 
 void MemberChanged(const cp::TObject* Member) {
   auto It = Members.find(Member);
-  if (It != Members.end()) MakeDue(Member, It->second);
+  if (It == Members.end()) return;
+  TMember& M = It->second;
+  MakeDue(Member, M);
+  if (M.Kind == 0) {
+    SyncSinkWait(Member, M);
+  } else if (M.Kind == 1 && !static_cast<const TPXSourcePin*>(Member)->PendingSinkNames) {
+    for (auto& [Name, W] : M.SourceWaits) Unfile(W);
+    M.SourceWaits.clear();
+  }
 }
 
 void ComponentPinsChanged(cp::TComponent* C) {
   if (C && RegistriesCreated) NameChanged(C->Name());
+}
+
+size_t AwaitedNameCount() {
+  return Waiting.size();
+}
+
+size_t WaitersUnder(const std::string& ComponentName) {
+  auto It = Waiting.find(ComponentName);
+  return It == Waiting.end() ? 0 : It->second.size();
 }
 
 }  // namespace detail

@@ -12,6 +12,7 @@
 // the links, their order and their announcements are those of a pass that retries everything.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -52,9 +53,15 @@ void Unregistered(const cp::TObject* Member);
 void SinkNameChanged(TPXSinkPin* Sink);  // its pending source name was set or cleared
 // Name was given to Source to keep pending; Added: it was not held yet.
 void SourceNameAdded(TPXSourcePin* Source, const std::string& Name, bool Added);
+void SourceNameDropped(TPXSourcePin* Source, const std::string& Name);  // linked, taken out
 // A member's pending state changed otherwise (names dropped, pins of a list, stream types).
 void MemberChanged(const cp::TObject* Member);
 void ComponentPinsChanged(cp::TComponent* C);  // pins of C came or took stream types
+
+// The index of awaited component names, for tests: how many names members wait under, and how
+// many waiters one of them has.
+size_t AwaitedNameCount();
+size_t WaitersUnder(const std::string& ComponentName);
 
 // The pass and the name lookup in use. Tests put plain versions in their place to compare with;
 // with a pass of their own in place, every look at links runs it.
