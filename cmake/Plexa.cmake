@@ -18,6 +18,18 @@ function(plx_add_library target)
   endif()
 endfunction()
 
+# plx_add_compile_check(<name> SOURCE <file> GOOD <def> BAD <def>... EXPECT <regex>)
+# A test that compiles SOURCE with each definition: GOOD must compile, each BAD must stop the
+# build with a message matching EXPECT.
+function(plx_add_compile_check name)
+  cmake_parse_arguments(C "" "SOURCE;GOOD;EXPECT" "BAD" ${ARGN})
+  list(JOIN C_BAD "|" bad)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} -DINCLUDE=${PROJECT_SOURCE_DIR}
+            -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/${C_SOURCE} "-DGOOD=${C_GOOD}" "-DBAD=${bad}"
+            "-DEXPECT=${C_EXPECT}" -P ${PROJECT_SOURCE_DIR}/cmake/CompileCheck.cmake)
+endfunction()
+
 # plx_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # A GoogleTest suite run through CTest. Suites link gtest_main unless they bring their own main
 # (then pass NO_MAIN). Nothing is added while PLX_TESTS is off; callers guard whatever else they

@@ -1,4 +1,4 @@
-// Compiled by GuidLiteralCheck.cmake with PLX_GUID_LITERAL set to the literal under test.
+// Compiled by the tests with PLX_GUID_LITERAL set to the literal under test.
 #include <plexa/platform/core/Guid.h>
 
 constexpr cp::TGUID Literal = cp::MakeGUID(PLX_GUID_LITERAL);
