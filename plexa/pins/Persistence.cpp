@@ -126,8 +126,7 @@ bool TPXSourcePin::ConnectByName(cp::TComponent* Root, const std::string& Name, 
 
 void TPXSourcePin::AddPendingSinkName(const std::string& Name) {
   if (!PendingSinkNames) {
-    PendingSinkNames = std::make_unique<cp::TStringList>();
-    PendingSinkNames->SetSorted(true);  // letter case ignored, duplicates ignored
+    PendingSinkNames = std::make_unique<TPXNameList>();
   }
   const int32_t Before = PendingSinkNames->Count();
   PendingSinkNames->Add(Name);

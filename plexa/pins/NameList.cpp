@@ -1,0 +1,96 @@
+#include <plexa/pins/NameList.h>
+
+#include <algorithm>
+
+#include <plexa/platform/core/List.h>
+#include <plexa/platform/core/Text.h>
+
+namespace plexa {
+
+namespace {
+// Runs split in two at twice this length; short enough that moving one is cheap, long enough
+// that the table of runs stays small.
+constexpr size_t RunLength = 64;
+}  // namespace
+
+size_t TPXNameList::RunAt(int32_t Index) const {
+  return static_cast<size_t>(std::upper_bound(FStarts.begin(), FStarts.end(), Index) -
+                             FStarts.begin()) -
+         1;
+}
+
+size_t TPXNameList::RunFor(std::string_view S) const {
+  const auto It = std::partition_point(FRuns.begin(), FRuns.end(), [S](const auto& Run) {
+    return cp::CompareText(Run.back(), S) < 0;
+  });
+  return It == FRuns.end() ? FRuns.size() - 1 : static_cast<size_t>(It - FRuns.begin());
+}
+
+void TPXNameList::Shift(size_t FromRun, int32_t By) {
+  for (size_t K = FromRun; K < FStarts.size(); ++K) FStarts[K] += By;
+  FCount += By;
+}
+
+const std::string& TPXNameList::Strings(int32_t Index) const {
+  if (Index < 0 || Index >= FCount) cp::RaiseListIndexError(Index);
+  const size_t K = RunAt(Index);
+  return FRuns[K][static_cast<size_t>(Index - FStarts[K])];
+}
+
+bool TPXNameList::Find(std::string_view S, int32_t& Index) const {
+  if (FRuns.empty()) {
+    Index = 0;
+    return false;
+  }
+  const size_t K = RunFor(S);
+  const std::vector<std::string>& Run = FRuns[K];
+  const auto It = std::lower_bound(Run.begin(), Run.end(), S, [](const std::string& A,
+                                                                  std::string_view B) {
+    return cp::CompareText(A, B) < 0;
+  });
+  Index = FStarts[K] + static_cast<int32_t>(It - Run.begin());
+  return It != Run.end() && cp::CompareText(*It, S) == 0;
+}
+
+int32_t TPXNameList::IndexOf(std::string_view S) const {
+  int32_t Index;
+  return Find(S, Index) ? Index : -1;
+}
+
+int32_t TPXNameList::Add(std::string S) {
+  int32_t Index;
+  if (Find(S, Index)) return Index;
+  if (FRuns.empty()) {
+    FRuns.emplace_back().push_back(std::move(S));
+    FStarts.push_back(0);
+    FCount = 1;
+    return 0;
+  }
+  const size_t K = RunFor(S);
+  std::vector<std::string>& Run = FRuns[K];
+  Run.insert(Run.begin() + (Index - FStarts[K]), std::move(S));
+  Shift(K + 1, 1);
+  if (Run.size() >= 2 * RunLength) {
+    std::vector<std::string> Upper(std::make_move_iterator(Run.begin() + RunLength),
+                                   std::make_move_iterator(Run.end()));
+    Run.resize(RunLength);
+    FRuns.insert(FRuns.begin() + static_cast<ptrdiff_t>(K + 1), std::move(Upper));
+    FStarts.insert(FStarts.begin() + static_cast<ptrdiff_t>(K + 1),
+                   FStarts[K] + static_cast<int32_t>(RunLength));
+  }
+  return Index;
+}
+
+void TPXNameList::Delete(int32_t Index) {
+  if (Index < 0 || Index >= FCount) cp::RaiseListIndexError(Index);
+  const size_t K = RunAt(Index);
+  std::vector<std::string>& Run = FRuns[K];
+  Run.erase(Run.begin() + (Index - FStarts[K]));
+  Shift(K + 1, -1);
+  if (Run.empty()) {
+    FRuns.erase(FRuns.begin() + static_cast<ptrdiff_t>(K));
+    FStarts.erase(FStarts.begin() + static_cast<ptrdiff_t>(K));
+  }
+}
+
+}  // namespace plexa

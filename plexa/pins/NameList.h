@@ -1,0 +1,40 @@
+// A sorted list of names, letter case ignored, each held once, read by position: what a source
+// pin keeps of the sink names it still waits for. Long lists gain and lose names one at a time
+// in arbitrary places while they are read, so the names are kept in short sorted runs: adding or
+// deleting one moves a run's worth of entries, not the whole list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plexa {
+
+class TPXNameList {
+ public:
+  int32_t Count() const { return FCount; }
+  bool Empty() const { return FCount == 0; }
+  // Positions outside 0 .. Count - 1 raise EListError.
+  const std::string& Strings(int32_t Index) const;
+  // Adds S at its sorted place, unless a name equal to it but for letter case is held. Answers
+  // the position of S, or of the name already held.
+  int32_t Add(std::string S);
+  void Delete(int32_t Index);
+  // Index receives the position of S, or where it would go.
+  bool Find(std::string_view S, int32_t& Index) const;
+  int32_t IndexOf(std::string_view S) const;
+
+ private:
+  // The run that holds position Index (0 .. Count - 1).
+  size_t RunAt(int32_t Index) const;
+  // The first run whose last name is not below S, or the last run.
+  size_t RunFor(std::string_view S) const;
+  void Shift(size_t FromRun, int32_t By);
+
+  std::vector<std::vector<std::string>> FRuns;  // none empty
+  std::vector<int32_t> FStarts;                 // the position of each run's first name
+  int32_t FCount = 0;
+};
+
+}  // namespace plexa
