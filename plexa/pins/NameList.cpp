@@ -10,7 +10,8 @@ namespace plexa {
 namespace {
 // Runs split in two at twice this length; short enough that moving one is cheap, long enough
 // that the table of runs stays small.
-constexpr size_t RunLength = 64;
+constexpr size_t RunLength = 16;
+uint64_t LastVersion = 0;
 }  // namespace
 
 size_t TPXNameList::RunAt(int32_t Index) const {
@@ -60,6 +61,7 @@ int32_t TPXNameList::IndexOf(std::string_view S) const {
 int32_t TPXNameList::Add(std::string S) {
   int32_t Index;
   if (Find(S, Index)) return Index;
+  FVersion = ++LastVersion;
   if (FRuns.empty()) {
     FRuns.emplace_back().push_back(std::move(S));
     FStarts.push_back(0);
@@ -83,6 +85,7 @@ int32_t TPXNameList::Add(std::string S) {
 
 void TPXNameList::Delete(int32_t Index) {
   if (Index < 0 || Index >= FCount) cp::RaiseListIndexError(Index);
+  FVersion = ++LastVersion;
   const size_t K = RunAt(Index);
   std::vector<std::string>& Run = FRuns[K];
   Run.erase(Run.begin() + (Index - FStarts[K]));

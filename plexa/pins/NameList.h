@@ -24,6 +24,9 @@ class TPXNameList {
   // Index receives the position of S, or where it would go.
   bool Find(std::string_view S, int32_t& Index) const;
   int32_t IndexOf(std::string_view S) const;
+  // Changes with every name added or deleted, and differs between lists that held names: equal
+  // versions of the list a pointer shows mean that its positions still hold.
+  uint64_t Version() const { return FVersion; }
 
  private:
   // The run that holds position Index (0 .. Count - 1).
@@ -35,6 +38,7 @@ class TPXNameList {
   std::vector<std::vector<std::string>> FRuns;  // none empty
   std::vector<int32_t> FStarts;                 // the position of each run's first name
   int32_t FCount = 0;
+  uint64_t FVersion = 0;
 };
 
 }  // namespace plexa

@@ -143,6 +143,7 @@ bool TPXSourcePin::ResolvePendingSinks(cp::TComponent* Root) {
   int32_t I = 0;
   while (PendingSinkNames && I < PendingSinkNames->Count()) {
     const std::string Name = PendingSinkNames->Strings(I);
+    const uint64_t Version = PendingSinkNames->Version();
     const bool Linked = ConnectByName(Root, Name, false, true);
     if (!Watch.Alive()) return true;
     if (!PendingSinkNames) break;  // a handler disconnected this source: nothing is pending
@@ -151,7 +152,7 @@ bool TPXSourcePin::ResolvePendingSinks(cp::TComponent* Root) {
       continue;
     }
     // A handler may have added names meanwhile: delete this one where it is now.
-    const int32_t At = PendingSinkNames->IndexOf(Name);
+    const int32_t At = PendingSinkNames->Version() == Version ? I : PendingSinkNames->IndexOf(Name);
     if (At >= 0) {
       detail::SourceNameDropped(this, PendingSinkNames->Strings(At));
       PendingSinkNames->Delete(At);

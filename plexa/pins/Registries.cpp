@@ -124,6 +124,12 @@ void MakeDue(const cp::TObject* Obj, TMember& M) {
 }
 
 void MakeNameDue(const cp::TObject* Obj, TMember& M, const std::string& Name) {
+  // Due as a whole since this pass, the member retries every name, and lets go of them all
+  // when it lets go of this one.
+  if (M.Due && M.DueIn == Pass) {
+    SetQuietOff();
+    return;
+  }
   M.DueNames[Name] = Pass;
   DueMembers[M.Kind][M.Seq] = Obj;
   SetQuietOff();
@@ -296,11 +302,14 @@ bool RetryDueNames(TPXSourcePin* Source, cp::TComponent* Root) {
     int32_t At;
     if (!Source->PendingSinkNames->Find(Cursor, At)) continue;  // gone meanwhile
     const std::string Name = Source->PendingSinkNames->Strings(At);
+    const uint64_t Version = Source->PendingSinkNames->Version();
     const bool Linked = Source->ConnectByName(Root, Name, false, true);
     if (!Watch.Alive()) return true;
     if (!Source->PendingSinkNames) break;  // a handler disconnected this source
     if (Linked) {
-      const int32_t Now = Source->PendingSinkNames->IndexOf(Name);
+      const int32_t Now = Source->PendingSinkNames->Version() == Version
+                              ? At
+                              : Source->PendingSinkNames->IndexOf(Name);
       if (Now >= 0) {
         detail::SourceNameDropped(Source, Source->PendingSinkNames->Strings(Now));
         Source->PendingSinkNames->Delete(Now);

@@ -1,6 +1,7 @@
 // The list of pending sink names against a sorted string list, which it replaces: the same
 // answers, positions and errors for any sequence of additions, deletions and look-ups, at
-// lengths that split and empty its runs many times over.
+// lengths that split and empty its runs many times over; and a version that tells whether
+// positions taken earlier still hold.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -30,6 +31,8 @@ TEST(NameListTest, AnswersAsASortedStringListDoes) {
     Model.SetSorted(true);
     for (int Step = 0; Step < 20000; ++Step) {
       const unsigned Op = Random() % 10;
+      const uint64_t Version = List.Version();
+      const int32_t Before = Model.Count();
       if (Op < 5 || Model.Empty()) {
         const std::string S = Name(Range);
         ASSERT_EQ(List.Add(S), Model.Add(S)) << S;
@@ -51,6 +54,8 @@ TEST(NameListTest, AnswersAsASortedStringListDoes) {
       }
       ASSERT_EQ(List.Count(), Model.Count());
       ASSERT_EQ(List.Empty(), Model.Empty());
+      // Positions taken before hold while the version does.
+      ASSERT_EQ(List.Version() == Version, Model.Count() == Before);
       if (Step % 997 == 0 || Model.Count() < 4) {
         for (int32_t I = 0; I < Model.Count(); ++I) ASSERT_EQ(List.Strings(I), Model.Strings(I));
       }
