@@ -1,7 +1,8 @@
 // A sorted list of names, letter case ignored, each held once, read by position: what a source
 // pin keeps of the sink names it still waits for. Long lists gain and lose names one at a time
 // in arbitrary places while they are read, so the names are kept in short sorted runs: adding or
-// deleting one moves a run's worth of entries, not the whole list.
+// deleting one moves a run's worth of entries, not the whole list. Each name is held with its
+// letters in upper case, so that searching compares bytes.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +30,18 @@ class TPXNameList {
   uint64_t Version() const { return FVersion; }
 
  private:
+  struct TEntry {
+    std::string Key;  // Name in upper case: byte order is the order of the list
+    std::string Name;
+  };
   // The run that holds position Index (0 .. Count - 1).
   size_t RunAt(int32_t Index) const;
-  // The first run whose last name is not below S, or the last run.
-  size_t RunFor(std::string_view S) const;
+  // The first run whose last name is not below Key, or the last run.
+  size_t RunFor(std::string_view Key) const;
+  bool FindKey(std::string_view Key, int32_t& Index) const;
   void Shift(size_t FromRun, int32_t By);
 
-  std::vector<std::vector<std::string>> FRuns;  // none empty
+  std::vector<std::vector<TEntry>> FRuns;  // none empty
   std::vector<int32_t> FStarts;                 // the position of each run's first name
   int32_t FCount = 0;
   uint64_t FVersion = 0;
