@@ -19,7 +19,9 @@ TEST(NameListTest, AnswersAsASortedStringListDoes) {
   std::mt19937 Random(11);
   // Few distinct names in varying letter case, so that duplicates and case variants are common.
   const auto Name = [&](int Range) {
-    std::string S = "Label" + std::to_string(Random() % Range) + ".Input";
+    // Letters at both ends of the alphabet, and signs that sort between the two cases.
+    static constexpr char Signs[] = "azAZ_^`09";
+    std::string S = "Label" + std::to_string(Random() % Range) + Signs[Random() % 9] + ".Input";
     for (char& C : S)
       if (Random() % 4 == 0) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
     return S;
