@@ -36,11 +36,17 @@ void RaiseNoRegistries() {
 }  // namespace detail
 
 cp::TComponent* RootOwner(cp::TComponent* C) {
+  // Every name lookup asks this twice: one walk up each class chain, not one per class.
+  static const cp::TClassInfo* const App = &cp::TApplication::StaticClass();
+  static const cp::TClassInfo* const Module = &cp::TDataModule::StaticClass();
+  static const cp::TClassInfo* const Form = &cp::TCustomForm::StaticClass();
   while (C) {
     cp::TComponent* Owner = C->Owner();
-    if (!Owner || Owner->Is<cp::TApplication>() || C->Is<cp::TDataModule>() ||
-        C->Is<cp::TCustomForm>())
-      return C;
+    if (!Owner) return C;
+    for (cp::TClass K = &Owner->ClassType(); K; K = K->Parent)
+      if (K == App) return C;
+    for (cp::TClass K = &C->ClassType(); K; K = K->Parent)
+      if (K == Module || K == Form) return C;
     C = Owner;
   }
   return nullptr;
