@@ -8,9 +8,9 @@
 namespace plexa {
 
 namespace {
-// Runs split in two at twice this length; short enough that moving one is cheap, long enough
-// that the table of runs stays small.
-constexpr size_t RunLength = 16;
+// Runs split in two at twice this length: short, so that adding or deleting a name moves few;
+// runs come and go once per that many changes, and rebuild the tree of lengths when they do.
+constexpr size_t RunLength = 32;
 uint64_t LastVersion = 0;
 
 // The upper-case form of S, which compares as the letter-case-blind text comparison does.
@@ -28,10 +28,39 @@ std::string_view Folded(std::string_view S, char (&Buffer)[64], std::string& Lon
 }
 }  // namespace
 
-size_t TPXNameList::RunAt(int32_t Index) const {
-  return static_cast<size_t>(std::upper_bound(FStarts.begin(), FStarts.end(), Index) -
-                             FStarts.begin()) -
-         1;
+size_t TPXNameList::RunAt(int32_t Index, int32_t& Offset) const {
+  const size_t R = FRuns.size();
+  size_t Step = 1;
+  while (Step * 2 <= R) Step *= 2;
+  size_t Pos = 0;
+  for (; Step > 0; Step /= 2)
+    if (Pos + Step <= R && FTree[Pos + Step] <= Index) {
+      Pos += Step;
+      Index -= FTree[Pos];
+    }
+  Offset = Index;
+  return Pos;
+}
+
+int32_t TPXNameList::StartOf(size_t Run) const {
+  int32_t Sum = 0;
+  for (size_t I = Run; I > 0; I -= I & (~I + 1)) Sum += FTree[I];
+  return Sum;
+}
+
+void TPXNameList::Resize(size_t Run, int32_t By) {
+  for (size_t I = Run + 1; I < FTree.size(); I += I & (~I + 1)) FTree[I] += By;
+  FCount += By;
+}
+
+void TPXNameList::Recount() {
+  const size_t R = FRuns.size();
+  FTree.assign(R + 1, 0);
+  for (size_t I = 1; I <= R; ++I) {
+    FTree[I] += static_cast<int32_t>(FRuns[I - 1].size());
+    const size_t Up = I + (I & (~I + 1));
+    if (Up <= R) FTree[Up] += FTree[I];
+  }
 }
 
 size_t TPXNameList::RunFor(std::string_view Key) const {
@@ -41,15 +70,11 @@ size_t TPXNameList::RunFor(std::string_view Key) const {
   return It == FRuns.end() ? FRuns.size() - 1 : static_cast<size_t>(It - FRuns.begin());
 }
 
-void TPXNameList::Shift(size_t FromRun, int32_t By) {
-  for (size_t K = FromRun; K < FStarts.size(); ++K) FStarts[K] += By;
-  FCount += By;
-}
-
 const std::string& TPXNameList::Strings(int32_t Index) const {
   if (Index < 0 || Index >= FCount) cp::RaiseListIndexError(Index);
-  const size_t K = RunAt(Index);
-  return FRuns[K][static_cast<size_t>(Index - FStarts[K])].Name;
+  int32_t Offset;
+  const size_t K = RunAt(Index, Offset);
+  return FRuns[K][static_cast<size_t>(Offset)].Name;
 }
 
 bool TPXNameList::FindKey(std::string_view Key, int32_t& Index) const {
@@ -63,7 +88,7 @@ bool TPXNameList::FindKey(std::string_view Key, int32_t& Index) const {
                                                                   std::string_view B) {
     return std::string_view(A.Key) < B;
   });
-  Index = FStarts[K] + static_cast<int32_t>(It - Run.begin());
+  Index = StartOf(K) + static_cast<int32_t>(It - Run.begin());
   return It != Run.end() && It->Key == Key;
 }
 
@@ -88,21 +113,20 @@ int32_t TPXNameList::Add(std::string S) {
   TEntry Entry{std::string(Key), std::move(S)};
   if (FRuns.empty()) {
     FRuns.emplace_back().push_back(std::move(Entry));
-    FStarts.push_back(0);
     FCount = 1;
+    Recount();
     return 0;
   }
   const size_t K = RunFor(Entry.Key);
   std::vector<TEntry>& Run = FRuns[K];
-  Run.insert(Run.begin() + (Index - FStarts[K]), std::move(Entry));
-  Shift(K + 1, 1);
+  Run.insert(Run.begin() + (Index - StartOf(K)), std::move(Entry));
+  Resize(K, 1);
   if (Run.size() >= 2 * RunLength) {
     std::vector<TEntry> Upper(std::make_move_iterator(Run.begin() + RunLength),
                               std::make_move_iterator(Run.end()));
     Run.erase(Run.begin() + RunLength, Run.end());
     FRuns.insert(FRuns.begin() + static_cast<ptrdiff_t>(K + 1), std::move(Upper));
-    FStarts.insert(FStarts.begin() + static_cast<ptrdiff_t>(K + 1),
-                   FStarts[K] + static_cast<int32_t>(RunLength));
+    Recount();
   }
   return Index;
 }
@@ -110,13 +134,14 @@ int32_t TPXNameList::Add(std::string S) {
 void TPXNameList::Delete(int32_t Index) {
   if (Index < 0 || Index >= FCount) cp::RaiseListIndexError(Index);
   FVersion = ++LastVersion;
-  const size_t K = RunAt(Index);
+  int32_t Offset;
+  const size_t K = RunAt(Index, Offset);
   std::vector<TEntry>& Run = FRuns[K];
-  Run.erase(Run.begin() + (Index - FStarts[K]));
-  Shift(K + 1, -1);
+  Run.erase(Run.begin() + Offset);
+  Resize(K, -1);
   if (Run.empty()) {
     FRuns.erase(FRuns.begin() + static_cast<ptrdiff_t>(K));
-    FStarts.erase(FStarts.begin() + static_cast<ptrdiff_t>(K));
+    Recount();
   }
 }
 

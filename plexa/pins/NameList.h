@@ -34,15 +34,19 @@ class TPXNameList {
     std::string Key;  // Name in upper case: byte order is the order of the list
     std::string Name;
   };
-  // The run that holds position Index (0 .. Count - 1).
-  size_t RunAt(int32_t Index) const;
+  // The run that holds position Index (0 .. Count - 1), and Index's place in it.
+  size_t RunAt(int32_t Index, int32_t& Offset) const;
+  int32_t StartOf(size_t Run) const;  // the position of the run's first name
   // The first run whose last name is not below Key, or the last run.
   size_t RunFor(std::string_view Key) const;
   bool FindKey(std::string_view Key, int32_t& Index) const;
-  void Shift(size_t FromRun, int32_t By);
+  void Resize(size_t Run, int32_t By);  // the run gained or lost names
+  void Recount();                       // runs came or went
 
   std::vector<std::vector<TEntry>> FRuns;  // none empty
-  std::vector<int32_t> FStarts;                 // the position of each run's first name
+  // The run lengths as a binary indexed tree (entry i sums the i & -i runs that end at run
+  // i - 1), so that a position's run and a run's position take logarithmic time.
+  std::vector<int32_t> FTree;
   int32_t FCount = 0;
   uint64_t FVersion = 0;
 };
