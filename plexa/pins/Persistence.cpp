@@ -126,8 +126,7 @@ bool TPXSourcePin::ConnectByName(cp::TComponent* Root, const std::string& Name, 
 
 void TPXSourcePin::AddPendingSinkName(const std::string& Name) {
   if (!PendingSinkNames) {
-    PendingSinkNames = std::make_unique<cp::TStringList>();
-    PendingSinkNames->SetSorted(true);  // letter case ignored, duplicates ignored
+    PendingSinkNames = std::make_unique<TPXNameList>();
   }
   const int32_t Before = PendingSinkNames->Count();
   PendingSinkNames->Add(Name);
@@ -144,6 +143,7 @@ bool TPXSourcePin::ResolvePendingSinks(cp::TComponent* Root) {
   int32_t I = 0;
   while (PendingSinkNames && I < PendingSinkNames->Count()) {
     const std::string Name = PendingSinkNames->Strings(I);
+    const uint64_t Version = PendingSinkNames->Version();
     const bool Linked = ConnectByName(Root, Name, false, true);
     if (!Watch.Alive()) return true;
     if (!PendingSinkNames) break;  // a handler disconnected this source: nothing is pending
@@ -152,7 +152,7 @@ bool TPXSourcePin::ResolvePendingSinks(cp::TComponent* Root) {
       continue;
     }
     // A handler may have added names meanwhile: delete this one where it is now.
-    const int32_t At = PendingSinkNames->IndexOf(Name);
+    const int32_t At = PendingSinkNames->Version() == Version ? I : PendingSinkNames->IndexOf(Name);
     if (At >= 0) {
       detail::SourceNameDropped(this, PendingSinkNames->Strings(At));
       PendingSinkNames->Delete(At);

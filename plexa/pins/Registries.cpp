@@ -36,11 +36,17 @@ void RaiseNoRegistries() {
 }  // namespace detail
 
 cp::TComponent* RootOwner(cp::TComponent* C) {
+  // Every name lookup asks this twice: one walk up each class chain, not one per class.
+  static const cp::TClassInfo* const App = &cp::TApplication::StaticClass();
+  static const cp::TClassInfo* const Module = &cp::TDataModule::StaticClass();
+  static const cp::TClassInfo* const Form = &cp::TCustomForm::StaticClass();
   while (C) {
     cp::TComponent* Owner = C->Owner();
-    if (!Owner || Owner->Is<cp::TApplication>() || C->Is<cp::TDataModule>() ||
-        C->Is<cp::TCustomForm>())
-      return C;
+    if (!Owner) return C;
+    for (cp::TClass K = &Owner->ClassType(); K; K = K->Parent)
+      if (K == App) return C;
+    for (cp::TClass K = &C->ClassType(); K; K = K->Parent)
+      if (K == Module || K == Form) return C;
     C = Owner;
   }
   return nullptr;
@@ -124,6 +130,12 @@ void MakeDue(const cp::TObject* Obj, TMember& M) {
 }
 
 void MakeNameDue(const cp::TObject* Obj, TMember& M, const std::string& Name) {
+  // Due as a whole since this pass, the member retries every name, and lets go of them all
+  // when it lets go of this one.
+  if (M.Due && M.DueIn == Pass) {
+    SetQuietOff();
+    return;
+  }
   M.DueNames[Name] = Pass;
   DueMembers[M.Kind][M.Seq] = Obj;
   SetQuietOff();
@@ -296,11 +308,14 @@ bool RetryDueNames(TPXSourcePin* Source, cp::TComponent* Root) {
     int32_t At;
     if (!Source->PendingSinkNames->Find(Cursor, At)) continue;  // gone meanwhile
     const std::string Name = Source->PendingSinkNames->Strings(At);
+    const uint64_t Version = Source->PendingSinkNames->Version();
     const bool Linked = Source->ConnectByName(Root, Name, false, true);
     if (!Watch.Alive()) return true;
     if (!Source->PendingSinkNames) break;  // a handler disconnected this source
     if (Linked) {
-      const int32_t Now = Source->PendingSinkNames->IndexOf(Name);
+      const int32_t Now = Source->PendingSinkNames->Version() == Version
+                              ? At
+                              : Source->PendingSinkNames->IndexOf(Name);
       if (Now >= 0) {
         detail::SourceNameDropped(Source, Source->PendingSinkNames->Strings(Now));
         Source->PendingSinkNames->Delete(Now);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <plexa/pins/NameList.h>
 #include <plexa/pins/Pin.h>
 #include <plexa/platform/core/StringList.h>
 
@@ -88,7 +89,7 @@ class TPXSourcePin : public TPXPin {
   bool Checking = false;  // DependsOn is running
   // Sink path names still to be linked: sorted, letter case ignored, no duplicates; nil when
   // nothing is pending.
-  std::unique_ptr<cp::TStringList> PendingSinkNames;
+  std::unique_ptr<TPXNameList> PendingSinkNames;
   int32_t* DestroyWatch = nullptr;  // the destructor writes 0 here
 
  private:

@@ -1,0 +1,54 @@
+// A sorted list of names, letter case ignored, each held once, read by position: what a source
+// pin keeps of the sink names it still waits for. Long lists gain and lose names one at a time
+// in arbitrary places while they are read, so the names are kept in short sorted runs: adding or
+// deleting one moves a run's worth of entries, not the whole list. Each name is held with its
+// letters in upper case, so that searching compares bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plexa {
+
+class TPXNameList {
+ public:
+  int32_t Count() const { return FCount; }
+  bool Empty() const { return FCount == 0; }
+  // Positions outside 0 .. Count - 1 raise EListError.
+  const std::string& Strings(int32_t Index) const;
+  // Adds S at its sorted place, unless a name equal to it but for letter case is held. Answers
+  // the position of S, or of the name already held.
+  int32_t Add(std::string S);
+  void Delete(int32_t Index);
+  // Index receives the position of S, or where it would go.
+  bool Find(std::string_view S, int32_t& Index) const;
+  int32_t IndexOf(std::string_view S) const;
+  // Changes with every name added or deleted, and differs between lists that held names: equal
+  // versions of the list a pointer shows mean that its positions still hold.
+  uint64_t Version() const { return FVersion; }
+
+ private:
+  struct TEntry {
+    std::string Key;  // Name in upper case: byte order is the order of the list
+    std::string Name;
+  };
+  // The run that holds position Index (0 .. Count - 1), and Index's place in it.
+  size_t RunAt(int32_t Index, int32_t& Offset) const;
+  int32_t StartOf(size_t Run) const;  // the position of the run's first name
+  // The first run whose last name is not below Key, or the last run.
+  size_t RunFor(std::string_view Key) const;
+  bool FindKey(std::string_view Key, int32_t& Index) const;
+  void Resize(size_t Run, int32_t By);  // the run gained or lost names
+  void Recount();                       // runs came or went
+
+  std::vector<std::vector<TEntry>> FRuns;  // none empty
+  // The run lengths as a binary indexed tree (entry i sums the i & -i runs that end at run
+  // i - 1), so that a position's run and a run's position take logarithmic time.
+  std::vector<int32_t> FTree;
+  int32_t FCount = 0;
+  uint64_t FVersion = 0;
+};
+
+}  // namespace plexa
