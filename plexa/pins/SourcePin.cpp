@@ -138,8 +138,11 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
     TPXStreamHandler H;
     TPXSinkPin* S;
     if (AllResolved || Resolving || detail::Quiet) {
-      if (I >= Links.Count() - 1) Flags = TPXDispatchFlags{dfLast};
-      const TSinkLink& L = Links[I];  // out of range raises as SinkHandler does
+      // The count is read once: the check that Links[I] makes, with its error, is taken here.
+      const int32_t Count = Links.Count();
+      if (I >= Count - 1) Flags = TPXDispatchFlags{dfLast};
+      if (I >= Count) cp::RaiseListIndexError(I);  // out of range raises as SinkHandler does
+      const TSinkLink& L = Links.begin()[I];
       H = L.Handler;
       S = L.Sink;
     } else {
@@ -279,21 +282,58 @@ void TPXSourcePin::DecayAndSort() {
     return;
   }
   // While no handler pushes back all penalties are equal, and the sort's order for equal keys
-  // depends on the count only: the records then go straight to that order as they decay.
-  if (FEqualOrder.size() != static_cast<size_t>(N))
-    cp::TList<TSinkLink>::EqualKeyOrder(N, FEqualOrder);
-  const int32_t First = Links[0].Penalty;
+  // depends on the count only. That order exchanges positions in pairs, so the records are
+  // swapped in place, pair by pair, while their penalties are compared; at the first unequal
+  // one the swaps made are undone (each undoes itself) and the records are sorted.
+  if (FEqualCount != N) CacheEqualKeyOrder(N);
+  TSinkLink* R = &*Links.begin();
+  const int32_t First = R[0].Penalty;
   bool Equal = true;
-  for (const TSinkLink& L : Links) Equal &= L.Penalty == First;
+  for (const int32_t F : FEqualFixed) Equal &= R[F].Penalty == First;
+  if (Equal && FEqualPairs.empty()) {
+    Links.Permute(FEqualOrder, FScratch);
+  } else if (Equal) {
+    const size_t P = FEqualPairs.size();
+    size_t Done = 0;
+    for (; Done < P; ++Done) {
+      const auto [A, B] = FEqualPairs[Done];
+      if ((R[A].Penalty != First) | (R[B].Penalty != First)) break;
+      std::swap(R[A], R[B]);
+    }
+    if (Done != P) {
+      for (size_t K = 0; K < Done; ++K) std::swap(R[FEqualPairs[K].first], R[FEqualPairs[K].second]);
+      Equal = false;
+    }
+  }
   if (Equal) {
     if (First > 0)
       for (TSinkLink& L : Links) --L.Penalty;
-    Links.Permute(FEqualOrder, FScratch);
     return;
   }
   for (TSinkLink& L : Links)
     if (L.Penalty > 0) --L.Penalty;
   Links.Sort([](const TSinkLink& A, const TSinkLink& B) { return A.Penalty - B.Penalty; });
+}
+
+void TPXSourcePin::CacheEqualKeyOrder(int32_t N) {
+  cp::TList<TSinkLink>::EqualKeyOrder(N, FEqualOrder);
+  FEqualCount = N;
+  FEqualPairs.clear();
+  FEqualFixed.clear();
+  for (int32_t K = 0; K < N; ++K) {
+    const int32_t From = FEqualOrder[static_cast<size_t>(K)];
+    if (From == K) {
+      FEqualFixed.push_back(K);
+    } else if (FEqualOrder[static_cast<size_t>(From)] != K) {
+      // Not made of exchanges: Permute applies it whole (the pair list stays empty).
+      FEqualPairs.clear();
+      FEqualFixed.clear();
+      for (int32_t F = 0; F < N; ++F) FEqualFixed.push_back(F);
+      return;
+    } else if (From > K) {
+      FEqualPairs.emplace_back(K, From);
+    }
+  }
 }
 
 }  // namespace plexa

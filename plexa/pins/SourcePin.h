@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <plexa/pins/NameList.h>
@@ -106,6 +107,11 @@ class TPXSourcePin : public TPXPin {
   // The order that sorting equal penalties gives FEqualOrder.size() links, and room to apply it.
   std::vector<int32_t> FEqualOrder;
   std::vector<TSinkLink> FScratch;
+  // FEqualOrder as exchanges of two positions and the positions it keeps, for FEqualCount links.
+  void CacheEqualKeyOrder(int32_t N);
+  int32_t FEqualCount = -1;
+  std::vector<std::pair<int32_t, int32_t>> FEqualPairs;
+  std::vector<int32_t> FEqualFixed;
   // The class (its virtual table) that PlainAccessors last answered for, and its answer.
   mutable const void* FAccessorsOf = nullptr;
   mutable bool FPlainAccessors = false;
