@@ -95,24 +95,7 @@ void AddPinListEntries(TPXPinList* List, std::vector<TPXPendingLink>& Out) {
 // The roots that a resolution pass started for C visits, in its order.
 std::vector<cp::TComponent*> PassRoots(cp::TComponent* C) {
   std::vector<cp::TComponent*> Roots;
-  if (!C) return Roots;
-  if (C->IsDesigning()) {
-    cp::TComponent* R = RootOwner(C);
-    cp::TComponent* App = R ? R->Owner() : nullptr;
-    if (App && App->Is<cp::TApplication>()) {
-      for (int32_t I = 0; I < App->ComponentCount(); ++I) {
-        cp::TComponent* X = App->Components(I);
-        if (X->Is<cp::TCustomForm>() || X->Is<cp::TDataModule>()) Roots.push_back(X);
-      }
-    } else {
-      Roots.push_back(C);
-    }
-  } else if (cp::Screen) {
-    for (int32_t I = 0; I < cp::Screen->CustomFormCount(); ++I)
-      Roots.push_back(cp::Screen->CustomForms(I));
-    for (int32_t I = 0; I < cp::Screen->DataModuleCount(); ++I)
-      Roots.push_back(cp::Screen->DataModules(I));
-  }
+  detail::RootsFor(C, Roots);
   return Roots;
 }
 

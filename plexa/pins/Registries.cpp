@@ -516,30 +516,32 @@ namespace detail {
 
 namespace {
 
-// The roots that a pass for C visits, in the order it visits them.
-void RootsFor(cp::TComponent* C, std::vector<cp::TComponent*>& Roots) {
-  Roots.clear();
-  if (!C) return;
+// Visits the roots that a pass started for C retries against, in the pass's order; the forms
+// and data modules are counted afresh at each step, so one shown during the pass is visited too.
+template <class F>
+void ForEachPassRoot(cp::TComponent* C, F&& Visit) {
   if (C->IsDesigning()) {
-    cp::TComponent* R = RootOwner(C);
-    cp::TComponent* App = R->Owner();
+    cp::TComponent* App = RootOwner(C)->Owner();
     if (App && App->Is<cp::TApplication>()) {
       for (int32_t I = 0; I < App->ComponentCount(); ++I) {
         cp::TComponent* X = App->Components(I);
-        if (X->Is<cp::TCustomForm>() || X->Is<cp::TDataModule>()) Roots.push_back(X);
+        if (X->Is<cp::TCustomForm>() || X->Is<cp::TDataModule>()) Visit(X);
       }
     } else {
-      Roots.push_back(C);
+      Visit(C);
     }
   } else if (cp::Screen) {
-    for (int32_t I = 0; I < cp::Screen->CustomFormCount(); ++I)
-      Roots.push_back(cp::Screen->CustomForms(I));
-    for (int32_t I = 0; I < cp::Screen->DataModuleCount(); ++I)
-      Roots.push_back(cp::Screen->DataModules(I));
+    for (int32_t I = 0; I < cp::Screen->CustomFormCount(); ++I) Visit(cp::Screen->CustomForms(I));
+    for (int32_t I = 0; I < cp::Screen->DataModuleCount(); ++I) Visit(cp::Screen->DataModules(I));
   }
 }
 
 }  // namespace
+
+void RootsFor(cp::TComponent* C, std::vector<cp::TComponent*>& Roots) {
+  Roots.clear();
+  if (C) ForEachPassRoot(C, [&](cp::TComponent* R) { Roots.push_back(R); });
+}
 
 void ResolutionPass(cp::TComponent* C) {
   if (!RegistriesCreated) return;
@@ -569,25 +571,10 @@ void ResolutionPass(cp::TComponent* C) {
     LastRoots = Roots;
   }
   WalkEverything = DesignSeen;
-  if (!C) {
+  if (!C)
     ResolvePendingIn(nullptr);
-  } else if (C->IsDesigning()) {
-    cp::TComponent* R = RootOwner(C);
-    cp::TComponent* App = R->Owner();
-    if (App && App->Is<cp::TApplication>()) {
-      for (int32_t I = 0; I < App->ComponentCount(); ++I) {
-        cp::TComponent* X = App->Components(I);
-        if (X->Is<cp::TCustomForm>() || X->Is<cp::TDataModule>()) ResolvePendingIn(X);
-      }
-    } else {
-      ResolvePendingIn(C);
-    }
-  } else if (cp::Screen) {
-    for (int32_t I = 0; I < cp::Screen->CustomFormCount(); ++I)
-      ResolvePendingIn(cp::Screen->CustomForms(I));
-    for (int32_t I = 0; I < cp::Screen->DataModuleCount(); ++I)
-      ResolvePendingIn(cp::Screen->DataModules(I));
-  }
+  else
+    ForEachPassRoot(C, [](cp::TComponent* R) { ResolvePendingIn(R); });
   if (!DesignSeen) SettlePass();
   const bool AnyDue = !DueMembers[0].empty() || !DueMembers[1].empty() || !DueMembers[2].empty();
   Quiet = !AnyDue && !DesignSeen && !AllResolved && !Members.empty();

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <string>
 
 #include <plexa/platform/core/Component.h>
@@ -48,6 +49,8 @@ bool WatchedPass(cp::TComponent* C, int32_t*& Watch);
 extern bool Quiet;
 
 // What the pins tell the bookkeeping of due retries.
+// The roots that a pass started for C retries against, in its order (none for nil).
+void RootsFor(cp::TComponent* C, std::vector<cp::TComponent*>& Roots);
 void Registered(const cp::TObject* Member, int Kind);  // 0 sink, 1 source, 2 pin list
 void Unregistered(const cp::TObject* Member);
 void SinkNameChanged(TPXSinkPin* Sink);  // its pending source name was set or cleared
