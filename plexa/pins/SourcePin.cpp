@@ -50,21 +50,17 @@ TPXSourcePin::TPXSourcePin(cp::TComponent* AOwner) : TPXPin(AOwner) {
 #endif
 }
 
-bool TPXSourcePin::PlainAccessors() const {
+bool TPXSourcePin::CheckAccessors() const {
 #if defined(__GXX_ABI_VERSION)
-  // The class changes only while the object is made or destroyed: the answer is kept for it.
-  const void* Table = *reinterpret_cast<const void* const*>(this);
-  if (Table != FAccessorsOf) {
-    FPlainAccessors = BaseAccessors[0] &&
-                      SlotEntry(this, &TPXSourcePin::SinkCount) == BaseAccessors[0] &&
-                      SlotEntry(this, &TPXSourcePin::SinkAt) == BaseAccessors[1] &&
-                      SlotEntry(this, &TPXSourcePin::SinkHandler) == BaseAccessors[2];
-    FAccessorsOf = Table;
-  }
-  return FPlainAccessors;
+  FPlainAccessors = BaseAccessors[0] &&
+                    SlotEntry(this, &TPXSourcePin::SinkCount) == BaseAccessors[0] &&
+                    SlotEntry(this, &TPXSourcePin::SinkAt) == BaseAccessors[1] &&
+                    SlotEntry(this, &TPXSourcePin::SinkHandler) == BaseAccessors[2];
 #else
-  return false;
+  FPlainAccessors = false;
 #endif
+  FAccessorsOf = *reinterpret_cast<const void* const*>(this);
+  return FPlainAccessors;
 }
 
 void TPXSourcePin::DestroyLinks() {
@@ -109,7 +105,8 @@ bool TPXSourcePin::Connect(TPXPin* Pin) {
 }
 
 void TPXSourcePin::DropAllLinks() {
-  for (TSinkLink& L : Links) L.Sink->SourcePin = nullptr;
+  TSinkLink* R = Links.Records();
+  for (int32_t I = 0; I < Links.Count(); ++I) R[I].Sink->SourcePin = nullptr;
   Links.Clear();
 }
 
@@ -133,16 +130,26 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   TPinDestroyWatch Watch(DestroyWatch);
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
   const int32_t N = Links.Count();
+  // What a handler cannot change without changing the list's version is read again only then.
+  uint32_t Version = Links.Version();
+  const TSinkLink* Records = Links.Records();
+  const int32_t* Map = Links.Map();
+  int32_t Count = N;
   for (int32_t I = 0; I < N; ++I) {
     TPXDispatchFlags Flags;
     TPXStreamHandler H;
     TPXSinkPin* S;
     if (AllResolved || Resolving || detail::Quiet) {
+      if (Links.Version() != Version) [[unlikely]] {
+        Version = Links.Version();
+        Records = Links.Records();
+        Map = Links.Map();
+        Count = Links.Count();
+      }
       // The count is read once: the check that Links[I] makes, with its error, is taken here.
-      const int32_t Count = Links.Count();
       if (I >= Count - 1) Flags = TPXDispatchFlags{dfLast};
       if (I >= Count) cp::RaiseListIndexError(I);  // out of range raises as SinkHandler does
-      const TSinkLink& L = Links.begin()[I];
+      const TSinkLink& L = Records[Map ? Map[I] : I];
       H = L.Handler;
       S = L.Sink;
     } else {
@@ -276,64 +283,56 @@ void TPXSourcePin::BumpPenalty(int32_t Index) {
 
 void TPXSourcePin::DecayAndSort() {
   const int32_t N = Links.Count();
+  TSinkLink* R = Links.Records();
   if (N < 2) {
-    for (TSinkLink& L : Links)
-      if (L.Penalty > 0) --L.Penalty;
+    if (N == 1 && R[0].Penalty > 0) --R[0].Penalty;
     return;
   }
-  // While no handler pushes back all penalties are equal, and the sort's order for equal keys
-  // depends on the count only. That order exchanges positions in pairs, so the records are
-  // swapped in place, pair by pair, while their penalties are compared; at the first unequal
-  // one the swaps made are undone (each undoes itself) and the records are sorted.
-  if (FEqualCount != N) CacheEqualKeyOrder(N);
-  TSinkLink* R = &*Links.begin();
-  const int32_t First = R[0].Penalty;
-  bool Equal = true;
-  for (const int32_t F : FEqualFixed) Equal &= R[F].Penalty == First;
-  if (Equal && FEqualPairs.empty()) {
-    Links.Permute(FEqualOrder, FScratch);
-  } else if (Equal) {
-    const size_t P = FEqualPairs.size();
-    size_t Done = 0;
-    for (; Done < P; ++Done) {
-      const auto [A, B] = FEqualPairs[Done];
-      if ((R[A].Penalty != First) | (R[B].Penalty != First)) break;
-      std::swap(R[A], R[B]);
-    }
-    if (Done != P) {
-      for (size_t K = 0; K < Done; ++K) std::swap(R[FEqualPairs[K].first], R[FEqualPairs[K].second]);
-      Equal = false;
-    }
+  // While no handler pushes back all penalties are equal; the sort's order for them needs no
+  // comparison and, being exchanges, no move of a record either. Penalties found equal stay
+  // known to be so until something writes one or changes the list.
+  int32_t First;
+  bool Equal = Links.KnownEqual(First);
+  if (!Equal) {
+    Equal = true;
+    First = R[0].Penalty;
+    for (int32_t I = 1; I < N; ++I) Equal &= R[I].Penalty == First;
   }
   if (Equal) {
-    if (First > 0)
-      for (TSinkLink& L : Links) --L.Penalty;
+    if (First > 0) {
+      for (int32_t I = 0; I < N; ++I) --R[I].Penalty;
+      --First;
+    }
+    Links.ReorderAsEqualKeys();
+    Links.NoteEqual(First);
     return;
   }
-  for (TSinkLink& L : Links)
-    if (L.Penalty > 0) --L.Penalty;
+  for (int32_t I = 0; I < N; ++I)
+    if (R[I].Penalty > 0) --R[I].Penalty;
   Links.Sort([](const TSinkLink& A, const TSinkLink& B) { return A.Penalty - B.Penalty; });
 }
 
-void TPXSourcePin::CacheEqualKeyOrder(int32_t N) {
-  cp::TList<TSinkLink>::EqualKeyOrder(N, FEqualOrder);
-  FEqualCount = N;
-  FEqualPairs.clear();
-  FEqualFixed.clear();
-  for (int32_t K = 0; K < N; ++K) {
-    const int32_t From = FEqualOrder[static_cast<size_t>(K)];
-    if (From == K) {
-      FEqualFixed.push_back(K);
-    } else if (FEqualOrder[static_cast<size_t>(From)] != K) {
-      // Not made of exchanges: Permute applies it whole (the pair list stays empty).
-      FEqualPairs.clear();
-      FEqualFixed.clear();
-      for (int32_t F = 0; F < N; ++F) FEqualFixed.push_back(F);
-      return;
-    } else if (From > K) {
-      FEqualPairs.emplace_back(K, From);
-    }
+void TSinkLinks::ReorderAsEqualKeys() {
+  const int32_t N = Count();
+  if (static_cast<size_t>(N) != FOrder.size()) {
+    Settle();
+    cp::TList<TSinkLink>::EqualKeyOrder(N, FOrder);
+    FExchanges = true;
+    for (int32_t K = 0; K < N; ++K)
+      FExchanges &= FOrder[static_cast<size_t>(FOrder[static_cast<size_t>(K)])] == K;
   }
+  ++FVersion;
+  if (FExchanges)
+    FFlipped = !FFlipped;  // an exchange applied twice leaves every record where it was
+  else
+    FRecords.Permute(FOrder, FScratch);
+}
+
+void TSinkLinks::Settle() {
+  if (!FFlipped) return;
+  ++FVersion;
+  FFlipped = false;
+  FRecords.Permute(FOrder, FScratch);
 }
 
 }  // namespace plexa

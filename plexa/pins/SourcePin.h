@@ -4,6 +4,7 @@
 // Links are made and dropped by the sink pin; this pin's Connect only forwards to the sink.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,21 +14,158 @@
 
 #include <plexa/pins/NameList.h>
 #include <plexa/pins/Pin.h>
+#include <plexa/platform/core/List.h>
 #include <plexa/platform/core/StringList.h>
 
 namespace plexa {
 
 class TPXSinkPin;
 
+namespace detail {
+// Writes of link penalties so far (see TPenalty).
+inline uint64_t PenaltyWrites = 0;
+}  // namespace detail
+
+// A link's penalty: reads as an int32_t. Every write is counted, so that a pass can tell
+// without looking at them whether the penalties it last found all equal may have changed.
+class TPenalty {
+ public:
+  constexpr TPenalty(int32_t Value = 0) : FValue(Value) {}
+  TPenalty(const TPenalty&) = default;
+  TPenalty& operator=(const TPenalty& Other) { return *this = Other.FValue; }
+  TPenalty& operator=(int32_t Value) {
+    ++detail::PenaltyWrites;
+    FValue = Value;
+    return *this;
+  }
+  operator int32_t() const { return FValue; }
+  TPenalty& operator+=(int32_t D) { return *this = FValue + D; }
+  TPenalty& operator-=(int32_t D) { return *this = FValue - D; }
+  TPenalty& operator++() { return *this += 1; }
+  TPenalty& operator--() { return *this -= 1; }
+
+ private:
+  int32_t FValue;
+};
+
 struct TSinkLink {
   TPXSinkPin* Sink = nullptr;  // not owned
   TPXStreamHandler Handler;    // the source's handler for Sink, taken when the link was made
-  int32_t Penalty = 0;         // 0 .. 10003; lower is served first
+  TPenalty Penalty = 0;        // 0 .. 10003; lower is served first
   // Fills the record to 32 bytes, so that the sort moves it in two whole halves: copying
   // around tail padding makes overlapping moves that stall every swap.
   int32_t Unused = 0;
 };
 static_assert(sizeof(TSinkLink) == 32);
+
+// A source pin's link records in link order. A pass whose penalties are all equal reorders the
+// links as the list's sort orders equal keys; that order depends on the count only and, for the
+// counts it has been checked at, exchanges positions in pairs. The records then stay where they
+// are and are read through that exchange until the next pass undoes it or the list changes, so
+// that the steady state moves nothing.
+class TSinkLinks {
+ public:
+  template <class R>
+  class TIterator {
+   public:
+    using value_type = TSinkLink;
+    using difference_type = std::ptrdiff_t;
+    TIterator() = default;
+    TIterator(R* Records, const int32_t* Map, int32_t I) : FRecords(Records), FMap(Map), FI(I) {}
+    R& operator*() const { return FRecords[FMap ? FMap[FI] : FI]; }
+    R* operator->() const { return &**this; }
+    TIterator& operator++() {
+      ++FI;
+      return *this;
+    }
+    TIterator operator++(int) {
+      TIterator T = *this;
+      ++FI;
+      return T;
+    }
+    friend bool operator==(const TIterator& A, const TIterator& B) { return A.FI == B.FI; }
+
+   private:
+    R* FRecords = nullptr;
+    const int32_t* FMap = nullptr;
+    int32_t FI = 0;
+  };
+
+  int32_t Count() const { return FRecords.Count(); }
+  bool Empty() const { return FRecords.Empty(); }
+  // Positions outside 0 .. Count - 1 raise EListError.
+  const TSinkLink& operator[](int32_t Index) const { return FRecords[Position(Index)]; }
+  TSinkLink& operator[](int32_t Index) { return FRecords[Position(Index)]; }
+
+  TIterator<TSinkLink> begin() { return {Records(), Map(), 0}; }
+  TIterator<TSinkLink> end() { return {Records(), Map(), Count()}; }
+  TIterator<const TSinkLink> begin() const { return {Records(), Map(), 0}; }
+  TIterator<const TSinkLink> end() const { return {Records(), Map(), Count()}; }
+
+  void Add(TSinkLink Link) {
+    Settle();
+    ++FVersion;
+    FRecords.Add(Link);
+  }
+  void Delete(int32_t Index) {
+    Settle();
+    ++FVersion;
+    FRecords.Delete(Index);
+  }
+  void Clear() {
+    ++FVersion;
+    FFlipped = false;
+    FRecords.Clear();
+  }
+  template <class Compare>
+  void Sort(Compare Cmp) {
+    Settle();
+    ++FVersion;
+    FRecords.Sort(Cmp);
+  }
+  // Reorders the links as Sort does when every key is equal.
+  void ReorderAsEqualKeys();
+  // Whether every penalty is known to be Value: a pass found them so and noted it, and since
+  // then no penalty was written and no record added, dropped or moved but by that reordering.
+  bool KnownEqual(int32_t& Value) const {
+    Value = FEqualValue;
+    return FEqualVersion == FVersion && FEqualWrites == detail::PenaltyWrites;
+  }
+  void NoteEqual(int32_t Value) {
+    FEqualValue = Value;
+    FEqualVersion = FVersion;
+    FEqualWrites = detail::PenaltyWrites;
+  }
+
+  // For passes: the records in storage order, and the position in it of the link at position I
+  // of link order is Map[I] when Map is not nil, else I.
+  TSinkLink* Records() { return FRecords.Empty() ? nullptr : &*FRecords.begin(); }
+  const TSinkLink* Records() const { return FRecords.Empty() ? nullptr : &*FRecords.begin(); }
+  const int32_t* Map() const { return FFlipped ? FOrder.data() : nullptr; }
+  // Changes whenever a record may have moved or the count changed.
+  uint32_t Version() const { return FVersion; }
+
+ private:
+  int32_t Position(int32_t Index) const {
+    return FFlipped && static_cast<uint32_t>(Index) < static_cast<uint32_t>(Count())
+               ? FOrder[static_cast<size_t>(Index)]
+               : Index;
+  }
+  // Puts the records into link order.
+  void Settle();
+
+  cp::TList<TSinkLink> FRecords;
+  uint32_t FVersion = 0;
+  bool FFlipped = false;
+  int32_t FEqualValue = 0;
+  uint32_t FEqualVersion = ~0u;
+  uint64_t FEqualWrites = 0;
+  // The order that sorting FOrder.size() equal keys gives, whether it is made of exchanges,
+  // and room to apply it otherwise.
+  std::vector<int32_t> FOrder;
+  bool FExchanges = false;
+  std::vector<TSinkLink> FScratch;
+};
 
 class TPXSourcePin : public TPXPin {
   CP_CLASS(TPXSourcePin, TPXPin)
@@ -84,7 +222,7 @@ class TPXSourcePin : public TPXPin {
   bool ResolvePendingSinks(cp::TComponent* Root);
   void ConnectNames(cp::TComponent* Root, const cp::TStrings& Names);
 
-  cp::TList<TSinkLink> Links;
+  TSinkLinks Links;
   cp::TList<TPXPin*> Upstream;  // pins this source depends on
   cp::TList<TPXPin*> Watchers;
   bool Checking = false;  // DependsOn is running
@@ -101,17 +239,14 @@ class TPXSourcePin : public TPXPin {
   void DestroyLinks();
   // Whether this pin's class keeps the accessors of this class: then a pass reads the records
   // itself, which answers exactly what the accessors would.
-  bool PlainAccessors() const;
+  bool PlainAccessors() const {
+    // The class changes only while the object is made or destroyed: the answer is kept for it.
+    return *reinterpret_cast<const void* const*>(this) == FAccessorsOf ? FPlainAccessors
+                                                                       : CheckAccessors();
+  }
+  bool CheckAccessors() const;
   TPXHandlerResult SendThroughAccessors(int32_t Value, int32_t Extra);
   bool FLinksDestroyed = false;
-  // The order that sorting equal penalties gives FEqualOrder.size() links, and room to apply it.
-  std::vector<int32_t> FEqualOrder;
-  std::vector<TSinkLink> FScratch;
-  // FEqualOrder as exchanges of two positions and the positions it keeps, for FEqualCount links.
-  void CacheEqualKeyOrder(int32_t N);
-  int32_t FEqualCount = -1;
-  std::vector<std::pair<int32_t, int32_t>> FEqualPairs;
-  std::vector<int32_t> FEqualFixed;
   // The class (its virtual table) that PlainAccessors last answered for, and its answer.
   mutable const void* FAccessorsOf = nullptr;
   mutable bool FPlainAccessors = false;

@@ -400,7 +400,8 @@ TEST_F(SourcePinTest, PassesAgreeWithThePlainPassOnRandomAnswersAndLinks) {
   for (int Step = 0; Step < 3000; ++Step) {
     const int Kind = Pick(10);
     if (Kind == 0 && Model.Count() < 40) {
-      for (int K = Pick(20); K >= 0; --K) {  // several at once: counts change by more than one
+      // Several at once, so that counts change by more than one; never more than the labels.
+      for (int K = Pick(20); K >= 0 && Model.Count() < 50; --K) {
         auto Used = [&](char C) {
           for (const TModel& M : Model)
             if (M.Label == C) return true;
@@ -424,9 +425,28 @@ TEST_F(SourcePinTest, PassesAgreeWithThePlainPassOnRandomAnswersAndLinks) {
             List->erase(List->begin() + static_cast<std::ptrdiff_t>(K));
             break;
           }
+    } else if (Kind == 2 && Model.Count() > 0) {
+      // A penalty written from outside a pass is what the next pass sorts by.
+      const int I = Pick(Model.Count());
+      const int32_t P = Pick(3) == 0 ? Pick(12) : Model[0].Penalty;
+      Model[I].Penalty = P;
+      for (TPXSourcePin* S : {static_cast<TPXSourcePin*>(&Source), static_cast<TPXSourcePin*>(&Through)})
+        S->Links[I].Penalty = P;
     } else {
       std::set<char> Pushing;
       const int Pushers = Pick(4) == 0 ? Pick(4) : 0;  // mostly equal penalties
+      // Sometimes the last handler of the pass writes a penalty through a record taken before
+      // the pass, as code that keeps a reference may.
+      const int Written = Model.Count() > 0 && Pick(4) == 0 ? Pick(Model.Count()) : -1;
+      const int32_t WrittenPenalty = Pick(3) == 0 ? Pick(12) : 0;
+      for (TLogSource* S : {static_cast<TLogSource*>(&Source), static_cast<TLogSource*>(&Through)}) {
+        S->OnCall = nullptr;
+        if (Written < 0) continue;
+        TSinkLink& Held = S->Links[Written];
+        S->OnCall = [&Held, WrittenPenalty](IPXPin*, TPXDispatchFlags Flags) {
+          if (Flags.Contains(dfLast)) Held.Penalty = WrittenPenalty;
+        };
+      }
       for (int K = 0; K < Pushers && Model.Count() > 0; ++K) Pushing.insert(Model[Pick(Model.Count())].Label);
       Source.Answers.clear();
       Through.Answers.clear();
@@ -438,6 +458,7 @@ TEST_F(SourcePinTest, PassesAgreeWithThePlainPassOnRandomAnswersAndLinks) {
       for (int32_t I = 0; I < Model.Count(); ++I) {
         Expected += std::string(Expected.empty() ? "" : " ") + Model[I].Label + ':' +
                     (I == Model.Count() - 1 ? "2" : "0");
+        if (I == Model.Count() - 1 && Written >= 0) Model[Written].Penalty = WrittenPenalty;
         if (Pushing.count(Model[I].Label) && Model[I].Penalty < 10000) Model[I].Penalty += 4;
       }
       for (TModel& M : Model)
@@ -447,6 +468,8 @@ TEST_F(SourcePinTest, PassesAgreeWithThePlainPassOnRandomAnswersAndLinks) {
       Through.Calls.clear();
       Source.SendData(Step, 0);
       Through.SendData(Step, 0);
+      Source.OnCall = nullptr;
+      Through.OnCall = nullptr;
       ASSERT_EQ(Served(), Expected) << "step " << Step;
       std::swap(Source.Calls, Through.Calls);
       ASSERT_EQ(Served(), Expected) << "step " << Step;
