@@ -75,17 +75,21 @@ extern TPassProc PassProc;
 extern TLookupProc LookupProc;
 }  // namespace detail
 
+// Whether a resolution pass would return at once: nothing is pending, nothing pending can have
+// changed, or a pass is already running.
+inline bool NoPassDue() { return AllResolved || Resolving || detail::Quiet; }
+
 // One resolution pass for the roots that matter to C (nil: pin lists only). Returns at once when
-// nothing is pending, nothing pending can have changed, or a pass is already running.
+// no pass is due.
 inline void ResolvePendingLinks(cp::TComponent* C) {
-  if (AllResolved || Resolving || detail::Quiet) return;
+  if (NoPassDue()) return;
   detail::ResolutionPass(C);
 }
 
 // ResolvePendingLinks for an operation that goes on using its pin: answers false when the pass
 // destroyed the pin whose DestroyWatch is Watch. The fast path is the same flag tests.
 inline bool ResolvePendingLinksFor(cp::TComponent* C, int32_t*& Watch) {
-  if (AllResolved || Resolving || detail::Quiet) return true;
+  if (NoPassDue()) return true;
   return detail::WatchedPass(C, Watch);
 }
 

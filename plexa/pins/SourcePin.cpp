@@ -130,26 +130,45 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   TPinDestroyWatch Watch(DestroyWatch);
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
   const int32_t N = Links.Count();
-  // What a handler cannot change without changing the list's version is read again only then.
-  uint32_t Version = Links.Version();
-  const TSinkLink* Records = Links.Records();
-  const int32_t* Map = Links.Map();
-  int32_t Count = N;
-  for (int32_t I = 0; I < N; ++I) {
+  int32_t I = 0;
+  // While no pass is due (the accessors would only read) and the list keeps its version (no
+  // record added, dropped or moved), the records are where this pass found them and the count
+  // is N.
+  if (N > 0 && NoPassDue()) {
+    const uint32_t Version = Links.Version();
+    const TSinkLink* Records = Links.Records();
+    // Answers false when the pin is gone.
+    auto Steady = [&](auto Position) {
+      while (true) {
+        const TSinkLink& L = Records[Position(I)];
+        if (const TPXStreamHandler H = L.Handler) {
+          const TPXHandlerResult R =
+              H(L.Sink, Value, Extra, I == N - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
+          if (!Watch.Alive()) return false;
+          if (R.Contains(hrPushBack)) {
+            BumpPenalty(I);
+            if (!Watch.Alive()) return false;
+          }
+        }
+        if (++I == N) return true;
+        if (Links.Version() != Version || !NoPassDue()) [[unlikely]]
+          return true;
+      }
+    };
+    const int32_t* Map = Links.Map();
+    if (!(Map ? Steady([Map](int32_t K) { return Map[K]; }) : Steady([](int32_t K) { return K; })))
+      return {};
+  }
+  for (; I < N; ++I) {
     TPXDispatchFlags Flags;
     TPXStreamHandler H;
     TPXSinkPin* S;
-    if (AllResolved || Resolving || detail::Quiet) {
-      if (Links.Version() != Version) [[unlikely]] {
-        Version = Links.Version();
-        Records = Links.Records();
-        Map = Links.Map();
-        Count = Links.Count();
-      }
+    if (NoPassDue()) {
       // The count is read once: the check that Links[I] makes, with its error, is taken here.
+      const int32_t Count = Links.Count();
       if (I >= Count - 1) Flags = TPXDispatchFlags{dfLast};
       if (I >= Count) cp::RaiseListIndexError(I);  // out of range raises as SinkHandler does
-      const TSinkLink& L = Records[Map ? Map[I] : I];
+      const TSinkLink& L = Links[I];
       H = L.Handler;
       S = L.Sink;
     } else {
@@ -164,6 +183,7 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
     const TPXHandlerResult R = H(S, Value, Extra, Flags);
     if (!Watch.Alive()) return {};
     if (R.Contains(hrPushBack)) BumpPenalty(I);
+    if (!Watch.Alive()) return {};
   }
   if (!Watch.Alive()) return {};
   DecayAndSort();

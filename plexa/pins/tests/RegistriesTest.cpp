@@ -149,6 +149,33 @@ TEST_F(RegistriesTest, ACallFromInsideAPassReturnsAtOnce) {
   EXPECT_FALSE(Resolving);
 }
 
+TEST_F(RegistriesTest, APassThatAPushBackRunsMayDestroyTheSendingSource) {
+  // A's handler makes a waiting sink name findable and pushes back; raising A's penalty first
+  // runs the pass, which links HL and announces it to the source's handler, which frees the
+  // source. The pass ends there: B is not served, and nothing of the source is touched again.
+  THost* HP = THost::Make(Form, "HP", true, false);
+  TLogSource* Source = HP->Output;
+  TValueSink A(Form, 'A'), B(Form, 'B');
+  ASSERT_TRUE(A.Connect(Source));
+  ASSERT_TRUE(B.Connect(Source));
+  Source->AddPendingSinkName("HL.Input");
+  ResolvePendingLinks(Form);
+  ASSERT_EQ(PendingSources->Count(), 1);
+  Source->Answers[&A] = TPXHandlerResult{hrPushBack};
+  std::string Seen;
+  Source->OnCall = [&](IPXPin* Pin, TPXDispatchFlags Flags) {
+    Seen += Flags.Contains(dfLinked) ? "linked " : "sent ";
+    if (Flags.Contains(dfLinked))
+      HP->Free();
+    else if (Pin == static_cast<IPXPin*>(&A))
+      THost::Make(Form, "HL", false, true);
+  };
+  EXPECT_TRUE(Source->SendData(1, 0).Empty());
+  EXPECT_EQ(Seen, "sent linked ");
+  EXPECT_EQ(A.SourcePin, nullptr);
+  EXPECT_EQ(B.SourcePin, nullptr);
+}
+
 TEST_F(RegistriesTest, DestroyingARegisteredMemberTakesItOut) {
   TValueSink* K1 = PendingSink("H1", "Nowhere.Output");
   TValueSink* K2 = PendingSink("H2", "Nowhere.Output");

@@ -129,6 +129,30 @@ TEST_F(SourcePinTest, SendDataAnswersNothingAndSkipsLinksWithoutHandler) {
   EXPECT_TRUE(S.Received.empty());
 }
 
+TEST_F(SourcePinTest, EachLinkIsServedByItsOwnHandlerInEveryOrder) {
+  // Handler 1 serves the value stream, handler 2 the other one, and the plain sink has none;
+  // passes reorder the links, and each call still pairs a sink with the handler of its record.
+  TLogSource Mixed(&Owner, {IValueStream::IID, IOtherStream::IID});
+  TValueSink A(&Owner, 'A'), B(&Owner, 'B');
+  TOtherSink O1(&Owner), O2(&Owner);
+  TPlainSink Plain(&Owner);
+  Plain.AcceptAnyStream = true;
+  for (TPXSinkPin* S : std::initializer_list<TPXSinkPin*>{&A, &O1, &Plain, &B, &O2})
+    ASSERT_TRUE(S->Connect(&Mixed));
+  const auto Expected = [](TPXSinkPin* S) { return dynamic_cast<TOtherSink*>(S) ? 2 : 1; };
+  ResolvePendingLinks(nullptr);
+  ASSERT_TRUE(AllResolved);
+  for (int Pass = 0; Pass < 4; ++Pass) {
+    std::vector<std::pair<IPXPin*, int>> Want, Got;
+    for (const TSinkLink& L : Mixed.Links)
+      if (L.Sink != &Plain) Want.emplace_back(L.Sink, Expected(L.Sink));
+    Mixed.Calls.clear();
+    Mixed.SendData(Pass, 0);
+    for (const TCall& C : Mixed.Calls) Got.emplace_back(C.Pin, C.Handler);
+    EXPECT_EQ(Got, Want) << "pass " << Pass;
+  }
+}
+
 TEST_F(SourcePinTest, ANewSourceHasNoLinksAndRefusesWhatIsNoSink) {
   EXPECT_EQ(Source.SinkCount(), 0);
   EXPECT_FALSE(Source.IsConnected());
@@ -466,6 +490,8 @@ TEST_F(SourcePinTest, PassesAgreeWithThePlainPassOnRandomAnswersAndLinks) {
       Model.Sort([](const TModel& A, const TModel& B) { return A.Penalty - B.Penalty; });
       Source.Calls.clear();
       Through.Calls.clear();
+      // Both ways of reading the records: with no pass due, and with one due before each read.
+      if (Pick(2)) ResolvePendingLinks(nullptr);
       Source.SendData(Step, 0);
       Through.SendData(Step, 0);
       Source.OnCall = nullptr;
