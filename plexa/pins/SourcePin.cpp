@@ -298,14 +298,17 @@ void TPXSourcePin::RemoveLink(TPXSinkPin* Sink) {
 void TPXSourcePin::BumpPenalty(int32_t Index) {
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return;
   TSinkLink& L = Links[Index];
-  if (L.Penalty < 10000) L.Penalty += 4;
+  if (L.Penalty < 10000) {
+    L.Penalty.Set(L.Penalty + 4);
+    Links.ForgetEqual();
+  }
 }
 
-void TPXSourcePin::DecayAndSort() {
+void TPXSourcePin::DecayAndSortRecords() {
   const int32_t N = Links.Count();
   TSinkLink* R = Links.Records();
   if (N < 2) {
-    if (N == 1 && R[0].Penalty > 0) --R[0].Penalty;
+    if (N == 1 && R[0].Penalty > 0) R[0].Penalty.Set(R[0].Penalty - 1);
     return;
   }
   // While no handler pushes back all penalties are equal; the sort's order for them needs no
@@ -320,7 +323,7 @@ void TPXSourcePin::DecayAndSort() {
   }
   if (Equal) {
     if (First > 0) {
-      for (int32_t I = 0; I < N; ++I) --R[I].Penalty;
+      for (int32_t I = 0; I < N; ++I) R[I].Penalty.Set(First - 1);
       --First;
     }
     Links.ReorderAsEqualKeys();
@@ -328,7 +331,7 @@ void TPXSourcePin::DecayAndSort() {
     return;
   }
   for (int32_t I = 0; I < N; ++I)
-    if (R[I].Penalty > 0) --R[I].Penalty;
+    if (R[I].Penalty > 0) R[I].Penalty.Set(R[I].Penalty - 1);
   Links.Sort([](const TSinkLink& A, const TSinkLink& B) { return A.Penalty - B.Penalty; });
 }
 

@@ -26,8 +26,9 @@ namespace detail {
 inline uint64_t PenaltyWrites = 0;
 }  // namespace detail
 
-// A link's penalty: reads as an int32_t. Every write is counted, so that a pass can tell
-// without looking at them whether the penalties it last found all equal may have changed.
+// A link's penalty: reads as an int32_t. Every write from outside the source pin is counted, so
+// that a pass can tell without looking at them whether the penalties it last found all equal
+// may have changed; the pin's own writes keep its record of them up to date instead.
 class TPenalty {
  public:
   constexpr TPenalty(int32_t Value = 0) : FValue(Value) {}
@@ -45,6 +46,8 @@ class TPenalty {
   TPenalty& operator--() { return *this -= 1; }
 
  private:
+  friend class TPXSourcePin;
+  void Set(int32_t Value) { FValue = Value; }
   int32_t FValue;
 };
 
@@ -131,6 +134,17 @@ class TSinkLinks {
     Value = FEqualValue;
     return FEqualVersion == FVersion && FEqualWrites == detail::PenaltyWrites;
   }
+  // The end of a pass in the steady state: when every penalty is known to be 0 and the order
+  // for this count is made of exchanges, applies it and answers true; else changes nothing.
+  bool ReorderKnownEqual() {
+    int32_t Value;
+    // Known equal means the last pass reordered this count, so FOrder is the order for it.
+    if (!KnownEqual(Value) || Value != 0 || !FExchanges) return false;
+    FFlipped = !FFlipped;
+    FEqualVersion = ++FVersion;
+    return true;
+  }
+  void ForgetEqual() { FEqualVersion = FVersion - 1; }
   void NoteEqual(int32_t Value) {
     FEqualValue = Value;
     FEqualVersion = FVersion;
@@ -204,7 +218,9 @@ class TPXSourcePin : public TPXPin {
   void AddLink(TPXSinkPin* Sink, TPXStreamHandler Handler);
   void RemoveLink(TPXSinkPin* Sink);
   void BumpPenalty(int32_t Index);
-  void DecayAndSort();
+  void DecayAndSort() {
+    if (!Links.ReorderKnownEqual()) DecayAndSortRecords();
+  }
 
   // Links by path name.
   bool HasSinkPinsToStore();
@@ -234,6 +250,7 @@ class TPXSourcePin : public TPXPin {
  private:
   // Clears every linked sink's SourcePin and drops the records; calls nothing.
   void DropAllLinks();
+  void DecayAndSortRecords();
   // Drops Sink's record without resolving first; calls nothing.
   void EraseLinkOf(TPXSinkPin* Sink);
   void DestroyLinks();

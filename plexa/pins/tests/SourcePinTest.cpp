@@ -472,6 +472,8 @@ TEST_F(SourcePinTest, PassesAgreeWithThePlainPassOnRandomAnswersAndLinks) {
         };
       }
       for (int K = 0; K < Pushers && Model.Count() > 0; ++K) Pushing.insert(Model[Pick(Model.Count())].Label);
+      if (Pick(20) == 0)  // all at once: equal again, above 0
+        for (const TModel& M : Model) Pushing.insert(M.Label);
       Source.Answers.clear();
       Through.Answers.clear();
       for (auto& K : Mine)
