@@ -12,16 +12,22 @@ namespace {
 
 struct TMeasure {
   double Ns = 0;  // real time per iteration
+  bool FromMedian = false;
   std::map<std::string, double> Counters;
 };
 
 class TTableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& Runs) override {
+    // With repetitions the table shows their medians; without, the one run.
     for (const Run& R : Runs) {
-      if (R.error_occurred || R.iterations == 0 || R.run_type != Run::RT_Iteration) continue;
-      TMeasure& M = Measures[R.benchmark_name()];
-      M.Ns = R.real_accumulated_time * 1e9 / static_cast<double>(R.iterations);
+      if (R.error_occurred || R.iterations == 0) continue;
+      const bool Median = R.run_type == Run::RT_Aggregate && R.aggregate_name == "median";
+      if (!Median && R.run_type != Run::RT_Iteration) continue;
+      TMeasure& M = Measures[R.run_name.str()];
+      if (M.FromMedian && !Median) continue;
+      M.FromMedian = Median;
+      M.Ns = R.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(R.time_unit) * 1e9;
       for (const auto& [Name, C] : R.counters) M.Counters[Name] = C.value;
     }
     ConsoleReporter::ReportRuns(Runs);
