@@ -135,7 +135,7 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   // record added, dropped or moved), the records are where this pass found them and the count
   // is N.
   if (N > 0 && NoPassDue()) {
-    const uint32_t Version = Links.Version();
+    const uint64_t Version = Links.Version();
     const TSinkLink* Records = Links.Records();
     // Answers false when the pin is gone.
     auto Steady = [&](auto Position) {

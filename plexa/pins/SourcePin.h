@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,8 +72,11 @@ class TSinkLinks {
   template <class R>
   class TIterator {
    public:
+    using iterator_category = std::forward_iterator_tag;
     using value_type = TSinkLink;
     using difference_type = std::ptrdiff_t;
+    using reference = R&;
+    using pointer = R*;
     TIterator() = default;
     TIterator(R* Records, const int32_t* Map, int32_t I) : FRecords(Records), FMap(Map), FI(I) {}
     R& operator*() const { return FRecords[FMap ? FMap[FI] : FI]; }
@@ -157,7 +161,7 @@ class TSinkLinks {
   const TSinkLink* Records() const { return FRecords.Empty() ? nullptr : &*FRecords.begin(); }
   const int32_t* Map() const { return FFlipped ? FOrder.data() : nullptr; }
   // Changes whenever a record may have moved or the count changed.
-  uint32_t Version() const { return FVersion; }
+  uint64_t Version() const { return FVersion; }
 
  private:
   int32_t Position(int32_t Index) const {
@@ -169,10 +173,10 @@ class TSinkLinks {
   void Settle();
 
   cp::TList<TSinkLink> FRecords;
-  uint32_t FVersion = 0;
+  uint64_t FVersion = 0;
   bool FFlipped = false;
   int32_t FEqualValue = 0;
-  uint32_t FEqualVersion = ~0u;
+  uint64_t FEqualVersion = ~uint64_t{0};
   uint64_t FEqualWrites = 0;
   // The order that sorting FOrder.size() equal keys gives, whether it is made of exchanges,
   // and room to apply it otherwise.
