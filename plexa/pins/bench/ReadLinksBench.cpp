@@ -1,8 +1,8 @@
 // Reading a form of N labels linked to one clock, in four layouts: links stored at both ends
 // with the labels first or the clock first, at the source end only, at the sink ends only; and
 // the same form with its link properties left out, which is what making the components costs.
-// Also SendData of a clock linked to N labels while a name that never resolves waits in another
-// loaded form, against the same with nothing pending.
+// Also freeing such a form, and SendData of a clock linked to N labels while a name that never
+// resolves waits in another loaded form, against the same with nothing pending.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -89,6 +89,23 @@ BENCHMARK(BM_ReadForm)
     ->ArgsProduct({{100, 1000, 10000}, {BothLabelsFirst, BothClockFirst, SourceOnly, SinksOnly, NoLinks}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Freeing a form just read (links stored at both ends, labels first): the components leave
+// their owner and parent last first, and every link is dropped.
+void BM_FreeForm(benchmark::State& State) {
+  TEnvironment Env;
+  const int N = static_cast<int>(State.range(0));
+  const std::vector<uint8_t> Bytes = Description(N, BothLabelsFirst);
+  for (auto _ : State) {
+    auto* Form = cp::TCustomForm::CreateNew<TBenchForm>(cp::Application);
+    cp::ReadComponentFromBytes(Form, Bytes);
+    const auto Start = std::chrono::steady_clock::now();
+    Form->Free();
+    const auto Stop = std::chrono::steady_clock::now();
+    State.SetIterationTime(std::chrono::duration<double>(Stop - Start).count());
+  }
+}
+BENCHMARK(BM_FreeForm)->ArgName("N")->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Arg 1: whether another loaded form holds a label whose stored source name matches nothing.
 void BM_SendDataWhileANameWaits(benchmark::State& State) {

@@ -192,15 +192,13 @@ void TComponent::Insert(TComponent* AComponent, bool Notify) {
 }
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
-  auto It = std::find(FComponents.begin(), FComponents.end(), AComponent);
-  if (It == FComponents.end()) return;
+  // Looked for from the end: an owner frees its components last first.
+  auto It = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
+  if (It == FComponents.rend()) return;
   AComponent->SetReference(false);
   UnindexName(AComponent);
-  if (!AComponent->FComponents.empty()) {
-    auto B = std::find(FOwners.begin(), FOwners.end(), AComponent);
-    if (B != FOwners.end()) FOwners.erase(B);
-  }
-  FComponents.erase(It);
+  if (!AComponent->FComponents.empty()) EraseNewest(FOwners, AComponent);
+  FComponents.erase(std::next(It).base());
   AComponent->FOwner = nullptr;
   if (FComponents.empty()) OwnsComponentsChanged();
   NotifyComponentChange(AComponent, TComponentChange::ccRemoved);

@@ -16,6 +16,17 @@ namespace cp {
 
 [[noreturn]] void RaiseListIndexError(int32_t Index);
 
+// Removes Item's one occurrence from V, if any. Looks from the end: owners, parents and the
+// registries are emptied newest first, so that freeing N items costs O(N), not O(N^2).
+template <class T>
+void EraseNewest(std::vector<T*>& V, const T* Item) {
+  for (size_t I = V.size(); I-- > 0;)
+    if (V[I] == Item) {
+      V.erase(V.begin() + static_cast<std::ptrdiff_t>(I));
+      return;
+    }
+}
+
 template <class T>
 class TList {
  public:

@@ -8,14 +8,6 @@
 
 namespace cp {
 
-namespace {
-template <class T>
-void Erase(std::vector<T*>& V, const T* Item) {
-  auto It = std::find(V.begin(), V.end(), Item);
-  if (It != V.end()) V.erase(It);
-}
-}  // namespace
-
 // ---- TControl ----
 
 const TClassInfo& TControl::StaticClass() {
@@ -217,8 +209,8 @@ void TWinControl::InsertControl(TControl* Control) {
 }
 
 void TWinControl::RemoveControl(TControl* Control) {
-  Erase(FControls, Control);
-  if (auto* W = dynamic_cast<TWinControl*>(Control)) Erase(FTabList, W);
+  EraseNewest(FControls, Control);
+  if (auto* W = dynamic_cast<TWinControl*>(Control)) EraseNewest(FTabList, W);
 }
 
 int32_t TWinControl::TabOrder() const {

@@ -15,11 +15,6 @@ TScreen* Screen = nullptr;
 
 namespace {
 template <class T>
-void Erase(std::vector<T*>& V, const T* Item) {
-  auto It = std::find(V.begin(), V.end(), Item);
-  if (It != V.end()) V.erase(It);
-}
-template <class T>
 T* At(const std::vector<T*>& V, int32_t Index) {
   if (Index < 0 || Index >= static_cast<int32_t>(V.size())) RaiseListIndexError(Index);
   return V[static_cast<size_t>(Index)];
@@ -74,14 +69,14 @@ void TScreen::AddForm(TCustomForm* Form) {
   NotifyComponentChange(Form, TComponentChange::ccShown);
 }
 void TScreen::RemoveForm(TCustomForm* Form) {
-  Erase(FForms, Form);
+  EraseNewest(FForms, Form);
 }
 void TScreen::AddDataModule(TDataModule* Module) {
   FDataModules.push_back(Module);
   NotifyComponentChange(Module, TComponentChange::ccShown);
 }
 void TScreen::RemoveDataModule(TDataModule* Module) {
-  Erase(FDataModules, Module);
+  EraseNewest(FDataModules, Module);
 }
 
 // ---- TApplication ----
@@ -160,7 +155,7 @@ void TApplication::FreeReleased() {
 
 void TApplication::Forget(TCustomForm* Form) {
   if (FMainForm == Form) FMainForm = nullptr;
-  Erase(FReleasing, Form);
+  EraseNewest(FReleasing, Form);
 }
 
 void HandleException(TObject* Sender) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include <plexa/platform/core/List.h>
 #include <plexa/platform/forms/Controls.h>
 #include <plexa/platform/forms/PeerRegistry.h>
 #include <plexa/platform/forms/Timer.h>
@@ -21,11 +22,6 @@ std::vector<TTimer*>& Timers() {
   static std::vector<TTimer*> V;
   return V;
 }
-template <class T>
-void Erase(std::vector<T*>& V, const T* Item) {
-  auto It = std::find(V.begin(), V.end(), Item);
-  if (It != V.end()) V.erase(It);
-}
 }  // namespace
 
 namespace detail {
@@ -33,13 +29,13 @@ void AddTopLevelPeer(TControl* Control) {
   TopLevelPeers().push_back(Control);
 }
 void RemoveTopLevelPeer(TControl* Control) {
-  Erase(TopLevelPeers(), Control);
+  EraseNewest(TopLevelPeers(), Control);
 }
 void AddTimer(TTimer* Timer) {
   Timers().push_back(Timer);
 }
 void RemoveTimer(TTimer* Timer) {
-  Erase(Timers(), Timer);
+  EraseNewest(Timers(), Timer);
 }
 }  // namespace detail
 

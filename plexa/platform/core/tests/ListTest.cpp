@@ -81,6 +81,17 @@ TEST(ListTest, RemoveTakesOutTheFirstOccurrenceOnly) {
   EXPECT_EQ(L[3], 4);
 }
 
+TEST(ListTest, EraseNewestTakesOutOneItemAndKeepsTheOthersInOrder) {
+  int A = 0, B = 0, C = 0, Absent = 0;
+  for (int* Gone : {&A, &B, &C, &Absent}) {
+    std::vector<int*> V{&A, &B, &C}, Expected;
+    for (int* P : V)
+      if (P != Gone) Expected.push_back(P);
+    EraseNewest(V, Gone);
+    EXPECT_EQ(V, Expected);
+  }
+}
+
 TEST(ListSortTest, TheKeptOrderOfEqualKeysIsTheSortsOwn) {
   // Sorting N equal keys and applying EqualKeyOrder(N) must leave the same order, for every N
   // and after earlier permutations (the order is applied to whatever order the items are in).
