@@ -355,7 +355,16 @@ void TSinkLinks::Settle() {
   if (!FFlipped) return;
   ++FVersion;
   FFlipped = false;
-  FRecords.Permute(FOrder, FScratch);
+  // Only an order made of exchanges is kept as a flag: the exchanges are made in place. Moving
+  // a record within the list writes no penalty.
+  TSinkLink* R = Records();
+  for (size_t K = 0; K < FOrder.size(); ++K) {
+    const auto J = static_cast<size_t>(FOrder[K]);
+    if (J <= K) continue;
+    std::swap(R[K].Sink, R[J].Sink);
+    std::swap(R[K].Handler, R[J].Handler);
+    std::swap(R[K].Penalty.FValue, R[J].Penalty.FValue);
+  }
 }
 
 }  // namespace plexa

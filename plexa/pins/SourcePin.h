@@ -48,6 +48,7 @@ class TPenalty {
 
  private:
   friend class TPXSourcePin;
+  friend class TSinkLinks;
   void Set(int32_t Value) { FValue = Value; }
   int32_t FValue;
 };
@@ -179,7 +180,7 @@ class TSinkLinks {
   uint64_t FEqualVersion = ~uint64_t{0};
   uint64_t FEqualWrites = 0;
   // The order that sorting FOrder.size() equal keys gives, whether it is made of exchanges,
-  // and room to apply it otherwise.
+  // and room to apply it when it is not.
   std::vector<int32_t> FOrder;
   bool FExchanges = false;
   std::vector<TSinkLink> FScratch;

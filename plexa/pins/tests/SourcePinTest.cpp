@@ -131,18 +131,22 @@ TEST_F(SourcePinTest, SendDataAnswersNothingAndSkipsLinksWithoutHandler) {
 
 TEST_F(SourcePinTest, EachLinkIsServedByItsOwnHandlerInEveryOrder) {
   // Handler 1 serves the value stream, handler 2 the other one, and the plain sink has none;
-  // passes reorder the links, and each call still pairs a sink with the handler of its record.
+  // passes reorder the links, links come and go between them, and each call still pairs a sink
+  // with the handler of its record.
   TLogSource Mixed(&Owner, {IValueStream::IID, IOtherStream::IID});
   TValueSink A(&Owner, 'A'), B(&Owner, 'B');
-  TOtherSink O1(&Owner), O2(&Owner);
+  TOtherSink O1(&Owner), O2(&Owner), Extra(&Owner);
   TPlainSink Plain(&Owner);
   Plain.AcceptAnyStream = true;
-  for (TPXSinkPin* S : std::initializer_list<TPXSinkPin*>{&A, &O1, &Plain, &B, &O2})
+  for (TPXSinkPin* S : std::initializer_list<TPXSinkPin*>{&A, &B, &O1, &Plain, &O2})
     ASSERT_TRUE(S->Connect(&Mixed));
   const auto Expected = [](TPXSinkPin* S) { return dynamic_cast<TOtherSink*>(S) ? 2 : 1; };
-  ResolvePendingLinks(nullptr);
-  ASSERT_TRUE(AllResolved);
-  for (int Pass = 0; Pass < 4; ++Pass) {
+  for (int Pass = 0; Pass < 8; ++Pass) {
+    if (Pass % 4 == 1) {
+      ASSERT_TRUE(Extra.Connect(&Mixed));
+    }
+    if (Pass % 4 == 3) Extra.Connect(nullptr);
+    ResolvePendingLinks(nullptr);
     std::vector<std::pair<IPXPin*, int>> Want, Got;
     for (const TSinkLink& L : Mixed.Links)
       if (L.Sink != &Plain) Want.emplace_back(L.Sink, Expected(L.Sink));
