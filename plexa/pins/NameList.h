@@ -1,11 +1,13 @@
 // A sorted list of names, letter case ignored, each held once, read by position: what a source
 // pin keeps of the sink names it still waits for. Long lists gain and lose names one at a time
 // in arbitrary places while they are read, so the names are kept in short sorted runs: adding or
-// deleting one moves a run's worth of entries, not the whole list. Each name is held with its
-// letters in upper case, so that searching compares bytes.
+// deleting one moves a run's worth of entries, not the whole list; an entry is a pointer, so that
+// moving it costs no more than a word. Each name is held with its letters in upper case, so that
+// searching compares bytes.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +32,11 @@ class TPXNameList {
   uint64_t Version() const { return FVersion; }
 
  private:
-  struct TEntry {
+  struct TNode {
     std::string Key;  // Name in upper case: byte order is the order of the list
     std::string Name;
   };
+  using TEntry = std::unique_ptr<TNode>;
   // The run that holds position Index (0 .. Count - 1), and Index's place in it.
   size_t RunAt(int32_t Index, int32_t& Offset) const;
   int32_t StartOf(size_t Run) const;  // the position of the run's first name
