@@ -77,25 +77,26 @@ const std::string& TPXNameList::Strings(int32_t Index) const {
   return FRuns[K][static_cast<size_t>(Offset)]->Name;
 }
 
-bool TPXNameList::FindKey(std::string_view Key, int32_t& Index) const {
+bool TPXNameList::FindKey(std::string_view Key, int32_t& Index, size_t& Run) const {
   if (FRuns.empty()) {
     Index = 0;
     return false;
   }
-  const size_t K = RunFor(Key);
-  const std::vector<TEntry>& Run = FRuns[K];
-  const auto It = std::lower_bound(Run.begin(), Run.end(), Key, [](const TEntry& A,
+  const size_t K = Run = RunFor(Key);
+  const std::vector<TEntry>& Entries = FRuns[K];
+  const auto It = std::lower_bound(Entries.begin(), Entries.end(), Key, [](const TEntry& A,
                                                                   std::string_view B) {
     return std::string_view(A->Key) < B;
   });
-  Index = StartOf(K) + static_cast<int32_t>(It - Run.begin());
-  return It != Run.end() && (*It)->Key == Key;
+  Index = StartOf(K) + static_cast<int32_t>(It - Entries.begin());
+  return It != Entries.end() && (*It)->Key == Key;
 }
 
 bool TPXNameList::Find(std::string_view S, int32_t& Index) const {
   char Buffer[64];
   std::string Long;
-  return FindKey(Folded(S, Buffer, Long), Index);
+  size_t Run;
+  return FindKey(Folded(S, Buffer, Long), Index, Run);
 }
 
 int32_t TPXNameList::IndexOf(std::string_view S) const {
@@ -108,7 +109,8 @@ int32_t TPXNameList::Add(std::string S) {
   std::string Long;
   const std::string_view Key = Folded(S, Buffer, Long);
   int32_t Index;
-  if (FindKey(Key, Index)) return Index;
+  size_t K = 0;
+  if (FindKey(Key, Index, K)) return Index;
   FVersion = ++LastVersion;
   TEntry Entry = std::make_unique<TNode>(TNode{std::string(Key), std::move(S)});
   if (FRuns.empty()) {
@@ -117,7 +119,6 @@ int32_t TPXNameList::Add(std::string S) {
     Recount();
     return 0;
   }
-  const size_t K = RunFor(Entry->Key);
   std::vector<TEntry>& Run = FRuns[K];
   Run.insert(Run.begin() + (Index - StartOf(K)), std::move(Entry));
   Resize(K, 1);

@@ -42,7 +42,8 @@ class TPXNameList {
   int32_t StartOf(size_t Run) const;  // the position of the run's first name
   // The first run whose last name is not below Key, or the last run.
   size_t RunFor(std::string_view Key) const;
-  bool FindKey(std::string_view Key, int32_t& Index) const;
+  // Run receives the run that holds Key or would (none when the list is empty).
+  bool FindKey(std::string_view Key, int32_t& Index, size_t& Run) const;
   void Resize(size_t Run, int32_t By);  // the run gained or lost names
   void Recount();                       // runs came or went
 

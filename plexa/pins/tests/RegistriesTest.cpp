@@ -368,7 +368,9 @@ TEST_F(RegistriesTest, WaitersUnderOneNameLeaveInAnyOrder) {
     }
     THost* HS = THost::Make(Form, "HS", true, false);
     for (int I = 0; I < N; ++I)
-      if (!Freed[I]) EXPECT_EQ(Sinks[I]->IsConnected(), !Left[I]) << I;
+      if (!Freed[I]) {
+        EXPECT_EQ(Sinks[I]->IsConnected(), !Left[I]) << I;
+      }
     EXPECT_EQ(HS->Output->SinkCount(), N / 2);
     EXPECT_EQ(detail::WaitersUnder("HS"), 0u);
     EXPECT_EQ(detail::WaitersUnder("HT"), 2u);
