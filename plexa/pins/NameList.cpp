@@ -65,7 +65,7 @@ void TPXNameList::Recount() {
 
 size_t TPXNameList::RunFor(std::string_view Key) const {
   const auto It = std::partition_point(FRuns.begin(), FRuns.end(), [Key](const auto& Run) {
-    return std::string_view(Run.back().Key) < Key;
+    return std::string_view(Run.back()->Key) < Key;
   });
   return It == FRuns.end() ? FRuns.size() - 1 : static_cast<size_t>(It - FRuns.begin());
 }
@@ -74,28 +74,29 @@ const std::string& TPXNameList::Strings(int32_t Index) const {
   if (Index < 0 || Index >= FCount) cp::RaiseListIndexError(Index);
   int32_t Offset;
   const size_t K = RunAt(Index, Offset);
-  return FRuns[K][static_cast<size_t>(Offset)].Name;
+  return FRuns[K][static_cast<size_t>(Offset)]->Name;
 }
 
-bool TPXNameList::FindKey(std::string_view Key, int32_t& Index) const {
+bool TPXNameList::FindKey(std::string_view Key, int32_t& Index, size_t& Run) const {
   if (FRuns.empty()) {
     Index = 0;
     return false;
   }
-  const size_t K = RunFor(Key);
-  const std::vector<TEntry>& Run = FRuns[K];
-  const auto It = std::lower_bound(Run.begin(), Run.end(), Key, [](const TEntry& A,
+  const size_t K = Run = RunFor(Key);
+  const std::vector<TEntry>& Entries = FRuns[K];
+  const auto It = std::lower_bound(Entries.begin(), Entries.end(), Key, [](const TEntry& A,
                                                                   std::string_view B) {
-    return std::string_view(A.Key) < B;
+    return std::string_view(A->Key) < B;
   });
-  Index = StartOf(K) + static_cast<int32_t>(It - Run.begin());
-  return It != Run.end() && It->Key == Key;
+  Index = StartOf(K) + static_cast<int32_t>(It - Entries.begin());
+  return It != Entries.end() && (*It)->Key == Key;
 }
 
 bool TPXNameList::Find(std::string_view S, int32_t& Index) const {
   char Buffer[64];
   std::string Long;
-  return FindKey(Folded(S, Buffer, Long), Index);
+  size_t Run;
+  return FindKey(Folded(S, Buffer, Long), Index, Run);
 }
 
 int32_t TPXNameList::IndexOf(std::string_view S) const {
@@ -108,16 +109,16 @@ int32_t TPXNameList::Add(std::string S) {
   std::string Long;
   const std::string_view Key = Folded(S, Buffer, Long);
   int32_t Index;
-  if (FindKey(Key, Index)) return Index;
+  size_t K = 0;
+  if (FindKey(Key, Index, K)) return Index;
   FVersion = ++LastVersion;
-  TEntry Entry{std::string(Key), std::move(S)};
+  TEntry Entry = std::make_unique<TNode>(TNode{std::string(Key), std::move(S)});
   if (FRuns.empty()) {
     FRuns.emplace_back().push_back(std::move(Entry));
     FCount = 1;
     Recount();
     return 0;
   }
-  const size_t K = RunFor(Entry.Key);
   std::vector<TEntry>& Run = FRuns[K];
   Run.insert(Run.begin() + (Index - StartOf(K)), std::move(Entry));
   Resize(K, 1);

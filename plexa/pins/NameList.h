@@ -1,11 +1,13 @@
 // A sorted list of names, letter case ignored, each held once, read by position: what a source
 // pin keeps of the sink names it still waits for. Long lists gain and lose names one at a time
 // in arbitrary places while they are read, so the names are kept in short sorted runs: adding or
-// deleting one moves a run's worth of entries, not the whole list. Each name is held with its
-// letters in upper case, so that searching compares bytes.
+// deleting one moves a run's worth of entries, not the whole list; an entry is a pointer, so that
+// moving it costs no more than a word. Each name is held with its letters in upper case, so that
+// searching compares bytes.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,16 +32,18 @@ class TPXNameList {
   uint64_t Version() const { return FVersion; }
 
  private:
-  struct TEntry {
+  struct TNode {
     std::string Key;  // Name in upper case: byte order is the order of the list
     std::string Name;
   };
+  using TEntry = std::unique_ptr<TNode>;
   // The run that holds position Index (0 .. Count - 1), and Index's place in it.
   size_t RunAt(int32_t Index, int32_t& Offset) const;
   int32_t StartOf(size_t Run) const;  // the position of the run's first name
   // The first run whose last name is not below Key, or the last run.
   size_t RunFor(std::string_view Key) const;
-  bool FindKey(std::string_view Key, int32_t& Index) const;
+  // Run receives the run that holds Key or would (none when the list is empty).
+  bool FindKey(std::string_view Key, int32_t& Index, size_t& Run) const;
   void Resize(size_t Run, int32_t By);  // the run gained or lost names
   void Recount();                       // runs came or went
 

@@ -1,5 +1,8 @@
 #include <plexa/pins/Naming.h>
 
+#include <charconv>
+#include <vector>
+
 #include <plexa/pins/Pin.h>
 #include <plexa/pins/PinList.h>
 #include <plexa/pins/Registries.h>
@@ -83,19 +86,68 @@ void CollectPins(cp::TStrings& List, cp::TComponent* R, TPXPin* P, std::string_v
 
 namespace {
 
-// The walk of CollectPins, listing the pins only of the components named Component: the
-// owners' name indexes give them in walk order. The type test may free P or the candidate: then
-// nothing freed is answered or asked again, and Gone tells the caller that P is gone.
+// The objects of C's listing (ListPinProperties) whose entry name is Entry, in listing order,
+// without making the listing: the same getters run, in the same order, and an error ends it in
+// the same place.
+class TEntryMatches {
+ public:
+  void Collect(cp::TComponent* C, std::string_view Entry, bool UseIndexNames) {
+    const auto& Props = cp::GetPropInfos(C->ClassType());
+    try {
+      for (const cp::TPropInfo* Prop : Props) {
+        if (Prop->Kind != cp::tkClass) continue;
+        cp::TObject* Value = cp::GetObjectProp(*C, *Prop);
+        if (!Value) continue;
+        if (InheritsFromClassName(Value, "TPXPin")) {
+          if (Entry == Prop->Name) Add(Value);
+        } else if (auto* List = dynamic_cast<TPXPinList*>(Value)) {
+          // Its entries read Prop "." and an index name or the pin's name.
+          const std::string_view Name = Prop->Name;
+          if (Entry.size() <= Name.size() || !Entry.starts_with(Name) || Entry[Name.size()] != '.')
+            continue;
+          const std::string_view Rest = Entry.substr(Name.size() + 1);
+          for (int32_t K = 0; K < List->Count(); ++K)
+            if (UseIndexNames ? IsIndexName(Rest, K) : Rest == List->PinName(K))
+              Add(List->PinAt(K));
+        }
+      }
+    } catch (...) {
+      // The listing ends here; what it held stands.
+    }
+  }
+  size_t Count() const { return N; }
+  cp::TObject* operator[](size_t I) const { return I < 1 ? First : More[I - 1]; }
+
+ private:
+  static bool IsIndexName(std::string_view S, int32_t K) {
+    if (!S.starts_with("_Pin")) return false;
+    char Digits[16];
+    const auto [End, Ec] = std::to_chars(Digits, Digits + sizeof Digits, K);
+    return S.substr(4) == std::string_view(Digits, static_cast<size_t>(End - Digits));
+  }
+  void Add(cp::TObject* Obj) {
+    if (N++ == 0)
+      First = Obj;
+    else
+      More.push_back(Obj);
+  }
+  size_t N = 0;
+  cp::TObject* First = nullptr;
+  std::vector<cp::TObject*> More;
+};
+
+// The walk of CollectPins, looking only at the components named Component: the owners' name
+// indexes give them in walk order. The type test may free P or the candidate: then nothing
+// freed is answered or asked again, and Gone tells the caller that P is gone.
 TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::string_view Entry,
                bool UseIndexNames, bool& Gone) {
   TPXPin* Found = nullptr;
-  cp::TStringList Entries;
   R->ForEachNamed(Component, [&](cp::TComponent* C) {
-    Entries.Clear();
-    ListPinProperties(C, "TPXPin", Entries, UseIndexNames);
-    for (int32_t E = 0; E < Entries.Count(); ++E) {
-      if (Entries.Strings(E) != Entry) continue;
-      auto* Q = dynamic_cast<TPXPin*>(Entries.Objects(E));
+    TEntryMatches Matches;
+    Matches.Collect(C, Entry, UseIndexNames);
+    for (size_t E = 0; E < Matches.Count(); ++E) {
+      // The listing matches class names only; an object that merely bears the name is no pin.
+      auto* Q = dynamic_cast<TPXPin*>(Matches[E]);
       if (!Q) continue;
       TPinWatch Watch(P, Q);
       const bool Linkable = P->CanLinkWith(Q);

@@ -65,18 +65,20 @@ namespace {
 // and its second (the component, when the first names another root).
 
 struct TTextLess {
-  bool operator()(const std::string& A, const std::string& B) const {
+  bool operator()(std::string_view A, std::string_view B) const {
     return cp::CompareText(A, B) < 0;
   }
 };
 
 struct TMember;
 struct TNameWait;
+struct TWaitSlot;
 
-// One waiter in the list of a component name: which of its name's (at most two) places it is.
-struct TWaitEntry {
-  TNameWait* Wait;
-  int Which;
+// The waiters of one component name, linked through their slots: filing and leaving cost no
+// allocation beyond the name's own entry.
+struct TWaitList {
+  TWaitSlot* First = nullptr;
+  size_t Count = 0;
 };
 
 // Heterogeneous lookup, so that a part of a name is found without making a string of it.
@@ -84,18 +86,25 @@ struct TNameHash {
   using is_transparent = void;
   size_t operator()(std::string_view S) const { return std::hash<std::string_view>{}(S); }
 };
-using TWaitLists = std::unordered_map<std::string, std::vector<TWaitEntry>, TNameHash,
-                                      std::equal_to<>>;
+using TWaitLists = std::unordered_map<std::string, TWaitList, TNameHash, std::equal_to<>>;
 using TWaitNode = TWaitLists::value_type;
 
-// A pending name of a member, filed under the component names that could find it. It knows
-// where its entries are, so that it leaves the lists in O(1) when its member stops waiting.
+// One of a name's (at most two) places in the lists.
+struct TWaitSlot {
+  TNameWait* Wait = nullptr;
+  TWaitNode* Node = nullptr;  // nil: not filed
+  TWaitSlot* Prev = nullptr;
+  TWaitSlot* Next = nullptr;
+};
+
+// A pending name of a member, filed under the component names that could find it. Its slots
+// link it into those lists, so that it leaves them in O(1) when its member stops waiting. Name
+// views the key that holds the name: the member's sink name, or its entry in SourceWaits.
 struct TNameWait {
   const cp::TObject* Obj = nullptr;
   TMember* Member = nullptr;
-  std::string Name;
-  TWaitNode* Node[2] = {nullptr, nullptr};
-  uint32_t At[2] = {0, 0};
+  std::string_view Name;
+  TWaitSlot Slot[2];
 };
 
 struct TMember {
@@ -103,8 +112,10 @@ struct TMember {
   int Kind = 0;
   uint64_t DueIn = 0;  // the pass during which it last became due (sinks, pin lists, all names)
   bool Due = false;
-  std::map<std::string, uint64_t, TTextLess> DueNames;  // sources: name, pass
-  TNameWait SinkWait;                                    // sinks: the pending source name
+  // Sources: due names (viewing their keys in SourceWaits), and the pass they became due in.
+  std::map<std::string_view, uint64_t, TTextLess> DueNames;
+  std::string SinkName;                                    // sinks: the pending source name
+  TNameWait SinkWait;                                      // sinks: filed under SinkName
   std::unordered_map<std::string, TNameWait> SourceWaits;  // sources: by pending sink name
 };
 
@@ -129,15 +140,16 @@ void MakeDue(const cp::TObject* Obj, TMember& M) {
   SetQuietOff();
 }
 
-void MakeNameDue(const cp::TObject* Obj, TMember& M, const std::string& Name) {
+void MakeNameDue(TNameWait& W) {
+  TMember& M = *W.Member;
   // Due as a whole since this pass, the member retries every name, and lets go of them all
   // when it lets go of this one.
   if (M.Due && M.DueIn == Pass) {
     SetQuietOff();
     return;
   }
-  M.DueNames[Name] = Pass;
-  DueMembers[M.Kind][M.Seq] = Obj;
+  M.DueNames.insert_or_assign(W.Name, Pass);
+  DueMembers[M.Kind][M.Seq] = W.Obj;
   SetQuietOff();
 }
 
@@ -156,28 +168,32 @@ void ForEachKey(std::string_view Name, F&& Add) {
 void File(TNameWait& W) {
   ForEachKey(W.Name, [&](std::string_view Key) {
     auto It = Waiting.find(Key);
-    if (It == Waiting.end()) It = Waiting.emplace(std::string(Key), std::vector<TWaitEntry>{}).first;
-    const int Which = W.Node[0] ? 1 : 0;
-    W.Node[Which] = &*It;
-    W.At[Which] = static_cast<uint32_t>(It->second.size());
-    It->second.push_back({&W, Which});
+    if (It == Waiting.end()) It = Waiting.emplace(std::string(Key), TWaitList{}).first;
+    TWaitSlot& S = W.Slot[W.Slot[0].Node ? 1 : 0];
+    TWaitList& List = It->second;
+    S.Wait = &W;
+    S.Node = &*It;
+    S.Prev = nullptr;
+    S.Next = List.First;
+    if (List.First) List.First->Prev = &S;
+    List.First = &S;
+    ++List.Count;
   });
 }
 
-// Takes W's entries out; the last entry of a list fills the hole, and a list left empty goes.
+// Takes W's entries out; a list left empty goes.
 void Unfile(TNameWait& W) {
-  for (int Which = 0; Which < 2; ++Which) {
-    TWaitNode* Node = W.Node[Which];
+  for (TWaitSlot& S : W.Slot) {
+    TWaitNode* Node = S.Node;
     if (!Node) continue;
-    std::vector<TWaitEntry>& List = Node->second;
-    const uint32_t I = W.At[Which];
-    if (I + 1 != List.size()) {
-      List[I] = List.back();
-      List[I].Wait->At[List[I].Which] = I;
-    }
-    List.pop_back();
-    if (List.empty()) Waiting.erase(Waiting.find(Node->first));
-    W.Node[Which] = nullptr;
+    TWaitList& List = Node->second;
+    if (S.Prev)
+      S.Prev->Next = S.Next;
+    else
+      List.First = S.Next;
+    if (S.Next) S.Next->Prev = S.Prev;
+    S = TWaitSlot{};
+    if (--List.Count == 0) Waiting.erase(Waiting.find(Node->first));
   }
 }
 
@@ -185,35 +201,46 @@ void Unfile(TNameWait& W) {
 void SyncSinkWait(const cp::TObject* Obj, TMember& M) {
   const std::string& Name = static_cast<const TPXSinkPin*>(Obj)->PendingSourceName;
   TNameWait& W = M.SinkWait;
-  if (W.Name == Name) return;
+  if (M.SinkName == Name && W.Obj) return;
   Unfile(W);
+  M.SinkName = Name;
   W.Obj = Obj;
   W.Member = &M;
-  W.Name = Name;
+  W.Name = M.SinkName;
   File(W);
 }
 
-void WaitForSinkName(const cp::TObject* Obj, TMember& M, const std::string& Name) {
+TNameWait& WaitForSinkName(const cp::TObject* Obj, TMember& M, const std::string& Name) {
   auto [It, New] = M.SourceWaits.try_emplace(Name);
-  if (!New) return;
-  It->second.Obj = Obj;
-  It->second.Member = &M;
-  It->second.Name = Name;
-  File(It->second);
+  if (New) {
+    It->second.Obj = Obj;
+    It->second.Member = &M;
+    It->second.Name = It->first;
+    File(It->second);
+  }
+  return It->second;
 }
 
 void DropSinkName(TMember& M, const std::string& Name) {
   auto It = M.SourceWaits.find(Name);
   if (It == M.SourceWaits.end()) return;
   Unfile(It->second);
+  M.DueNames.erase(It->second.Name);
   M.SourceWaits.erase(It);
+}
+
+// The due names view their waits: they go with them.
+void DropSourceWaits(TMember& M) {
+  for (auto& [Name, W] : M.SourceWaits) Unfile(W);
+  M.DueNames.clear();
+  M.SourceWaits.clear();
 }
 
 void DropWaits(TMember& M) {
   Unfile(M.SinkWait);
-  M.SinkWait.Name.clear();
-  for (auto& [Name, W] : M.SourceWaits) Unfile(W);
-  M.SourceWaits.clear();
+  M.SinkWait = TNameWait{};
+  M.SinkName.clear();
+  DropSourceWaits(M);
 }
 
 // A component named Name may have come within reach: what waits for that name is due. Nothing
@@ -221,10 +248,10 @@ void DropWaits(TMember& M) {
 void NameChanged(const std::string& Name) {
   auto It = Waiting.find(Name);
   if (It == Waiting.end()) return;
-  for (const TWaitEntry& E : It->second) {
-    TNameWait& W = *E.Wait;
+  for (TWaitSlot* S = It->second.First; S; S = S->Next) {
+    TNameWait& W = *S->Wait;
     if (W.Member->Kind == 1)
-      MakeNameDue(W.Obj, *W.Member, W.Name);
+      MakeNameDue(W);
     else
       MakeDue(W.Obj, *W.Member);
   }
@@ -446,8 +473,14 @@ void SinkNameChanged(TPXSinkPin* Sink) {
 void SourceNameAdded(TPXSourcePin* Source, const std::string& Name, bool Added) {
   auto It = Members.find(Source);
   if (It == Members.end()) return;
-  MakeNameDue(Source, It->second, Name);
-  if (Added) WaitForSinkName(Source, It->second, Name);
+  TMember& M = It->second;
+  if (Added) {
+    MakeNameDue(WaitForSinkName(Source, M, Name));
+  } else if (auto W = M.SourceWaits.find(Name); W != M.SourceWaits.end()) {
+    MakeNameDue(W->second);
+  } else {
+    MakeDue(Source, M);  // held but not filed: nothing says which of its names to retry
+  }
 }
 
 void SourceNameDropped(TPXSourcePin* Source, const std::string& Name) {
@@ -463,8 +496,7 @@ void MemberChanged(const cp::TObject* Member) {
   if (M.Kind == 0) {
     SyncSinkWait(Member, M);
   } else if (M.Kind == 1 && !static_cast<const TPXSourcePin*>(Member)->PendingSinkNames) {
-    for (auto& [Name, W] : M.SourceWaits) Unfile(W);
-    M.SourceWaits.clear();
+    DropSourceWaits(M);
   }
 }
 
@@ -478,7 +510,7 @@ size_t AwaitedNameCount() {
 
 size_t WaitersUnder(const std::string& ComponentName) {
   auto It = Waiting.find(ComponentName);
-  return It == Waiting.end() ? 0 : It->second.size();
+  return It == Waiting.end() ? 0 : It->second.Count;
 }
 
 }  // namespace detail

@@ -372,6 +372,40 @@ TEST_F(RegistriesTest, WaitersLeaveTheIndexWhenTheirNameStopsBeingAwaited) {
   }
 }
 
+// Many members wait under one component name and leave it in every order: the first, the last
+// and ones between. When the name appears, exactly those still waiting are retried and link.
+TEST_F(RegistriesTest, WaitersUnderOneNameLeaveInAnyOrder) {
+  constexpr int N = 8;
+  const int Orders[][N / 2] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {3, 4, 2, 5}, {1, 6, 3, 0}};
+  for (const auto& Leaving : Orders) {
+    SCOPED_TRACE(::testing::PrintToString(Leaving));
+    std::vector<TValueSink*> Sinks;
+    for (int I = 0; I < N; ++I) Sinks.push_back(PendingSink("HK" + std::to_string(I), "HS.Output"));
+    std::vector<bool> Left(N, false), Freed(N, false);
+    for (int Step = 0; Step < N / 2; ++Step) {
+      const int I = Leaving[Step];
+      // Alternately freed and sent to wait for another name.
+      Freed[I] = Step % 2 == 0;
+      if (Freed[I])
+        cp::Free(Sinks[I]->OwnerComponent);
+      else
+        EXPECT_FALSE(Sinks[I]->ConnectByName(nullptr, "HT.Output", true, true));
+      Left[I] = true;
+      EXPECT_EQ(detail::WaitersUnder("HS"), static_cast<size_t>(N - Step - 1));
+    }
+    THost* HS = THost::Make(Form, "HS", true, false);
+    for (int I = 0; I < N; ++I)
+      if (!Freed[I]) {
+        EXPECT_EQ(Sinks[I]->IsConnected(), !Left[I]) << I;
+      }
+    EXPECT_EQ(HS->Output->SinkCount(), N / 2);
+    EXPECT_EQ(detail::WaitersUnder("HS"), 0u);
+    EXPECT_EQ(detail::WaitersUnder("HT"), 2u);
+    while (Form->ComponentCount() > 0) cp::Free(Form->Components(0));
+    EXPECT_EQ(detail::AwaitedNameCount(), 0u);
+  }
+}
+
 // The index knows members by what they are, not by where they were: a member freed while it
 // waited is not taken for a new one made at the same address.
 TEST_F(RegistriesTest, AFreedWaiterIsNotTakenForANewMemberAtItsAddress) {
