@@ -6,6 +6,7 @@
 #include <plexa/pins/Pin.h>
 #include <plexa/pins/PinList.h>
 #include <plexa/pins/Registries.h>
+#include <plexa/platform/core/Cast.h>
 #include <plexa/platform/core/Text.h>
 
 namespace plexa {
@@ -28,7 +29,7 @@ void ListPinProperties(cp::TComponent* C, std::string_view BaseClassName, cp::TS
       if (!Value) continue;
       if (InheritsFromClassName(Value, BaseClassName)) {
         Entries.AddObject(Prop->Name, Value);
-      } else if (auto* List = dynamic_cast<TPXPinList*>(Value)) {
+      } else if (auto* List = cp::CachedCast<TPXPinList>(Value)) {
         for (int32_t K = 0; K < List->Count(); ++K) {
           std::string Entry = Prop->Name;
           Entry += UseIndexNames ? "._Pin" + cp::IntToStr(K) : '.' + List->PinName(K);
@@ -67,7 +68,7 @@ void CollectPins(cp::TStrings& List, cp::TComponent* R, TPXPin* P, std::string_v
     ListPinProperties(C, "TPXPin", Entries, UseIndexNames);
     for (int32_t E = 0; E < Entries.Count(); ++E) {
       // The listing matches class names only; an object that merely bears the name is no pin.
-      auto* Q = dynamic_cast<TPXPin*>(Entries.Objects(E));
+      auto* Q = cp::CachedCast<TPXPin>(Entries.Objects(E));
       if (!Q) continue;
       TPinWatch Watch(P, Q);
       const bool Accepted = TypeTestOnly ? P->CanLinkWith(Q) : P->CanConnectTo(Q);
@@ -100,7 +101,7 @@ class TEntryMatches {
         if (!Value) continue;
         if (InheritsFromClassName(Value, "TPXPin")) {
           if (Entry == Prop->Name) Add(Value);
-        } else if (auto* List = dynamic_cast<TPXPinList*>(Value)) {
+        } else if (auto* List = cp::CachedCast<TPXPinList>(Value)) {
           // Its entries read Prop "." and an index name or the pin's name.
           const std::string_view Name = Prop->Name;
           if (Entry.size() <= Name.size() || !Entry.starts_with(Name) || Entry[Name.size()] != '.')
@@ -147,7 +148,7 @@ TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::st
     Matches.Collect(C, Entry, UseIndexNames);
     for (size_t E = 0; E < Matches.Count(); ++E) {
       // The listing matches class names only; an object that merely bears the name is no pin.
-      auto* Q = dynamic_cast<TPXPin*>(Matches[E]);
+      auto* Q = cp::CachedCast<TPXPin>(Matches[E]);
       if (!Q) continue;
       TPinWatch Watch(P, Q);
       const bool Linkable = P->CanLinkWith(Q);

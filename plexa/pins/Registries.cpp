@@ -36,17 +36,15 @@ void RaiseNoRegistries() {
 }  // namespace detail
 
 cp::TComponent* RootOwner(cp::TComponent* C) {
-  // Every name lookup asks this twice: one walk up each class chain, not one per class.
   static const cp::TClassInfo* const App = &cp::TApplication::StaticClass();
   static const cp::TClassInfo* const Module = &cp::TDataModule::StaticClass();
   static const cp::TClassInfo* const Form = &cp::TCustomForm::StaticClass();
   while (C) {
     cp::TComponent* Owner = C->Owner();
     if (!Owner) return C;
-    for (cp::TClass K = &Owner->ClassType(); K; K = K->Parent)
-      if (K == App) return C;
-    for (cp::TClass K = &C->ClassType(); K; K = K->Parent)
-      if (K == Module || K == Form) return C;
+    if (Owner->ClassType().InheritsFrom(App)) return C;
+    const cp::TClassInfo& K = C->ClassType();
+    if (K.InheritsFrom(Module) || K.InheritsFrom(Form)) return C;
     C = Owner;
   }
   return nullptr;

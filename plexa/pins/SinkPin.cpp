@@ -2,6 +2,7 @@
 
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SourcePin.h>
+#include <plexa/platform/core/Cast.h>
 
 namespace plexa {
 
@@ -72,7 +73,7 @@ void TPXSinkPin::ForgetPin(TPXPin* Pin) {
 bool TPXSinkPin::Connect(TPXPin* Pin) {
   // The resolution steps, the tests, the queries and the announcement run code that may free
   // this sink or Pin; once one of them is gone, neither is touched again.
-  auto* Source = dynamic_cast<TPXSourcePin*>(Pin);
+  auto* Source = cp::CachedCast<TPXSourcePin>(Pin);
   TPinWatch Watch(this, Pin);
 
   ResolvePendingLinks(OwnerComponent);
@@ -143,7 +144,7 @@ bool TPXSinkPin::LinkCheckAdmits(TPXPin*) const {
 
 bool TPXSinkPin::CanLinkWith(TPXPin* Pin) {
   if (!Pin) return true;
-  if (!dynamic_cast<TPXSourcePin*>(Pin)) return false;
+  if (!cp::CachedCast<TPXSourcePin>(Pin)) return false;
   TPinWatch Watch(this, Pin);
   bool Ok = IsCompatibleWith(Pin);
   if (!Watch.Alive()) return false;  // the test freed an end

@@ -4,6 +4,7 @@
 
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SinkPin.h>
+#include <plexa/platform/core/Cast.h>
 
 namespace plexa {
 
@@ -100,7 +101,7 @@ void TPXSourcePin::ForgetPin(TPXPin* Pin) {
 }
 
 bool TPXSourcePin::Connect(TPXPin* Pin) {
-  if (auto* Sink = dynamic_cast<TPXSinkPin*>(Pin)) return Sink->Connect(this);
+  if (auto* Sink = cp::CachedCast<TPXSinkPin>(Pin)) return Sink->Connect(this);
   return false;
 }
 
@@ -212,13 +213,13 @@ TPXHandlerResult TPXSourcePin::SendThroughAccessors(int32_t Value, int32_t Extra
 }
 
 bool TPXSourcePin::CanLinkWith(TPXPin* Pin) {
-  if (auto* Sink = dynamic_cast<TPXSinkPin*>(Pin)) return Sink->CanLinkWith(this);
+  if (auto* Sink = cp::CachedCast<TPXSinkPin>(Pin)) return Sink->CanLinkWith(this);
   return false;
 }
 
 bool TPXSourcePin::CanConnectTo(TPXPin* Pin) {
   if (!Pin || Pin == this) return false;
-  if (auto* Sink = dynamic_cast<TPXSinkPin*>(Pin)) return Sink->CanConnectTo(this);
+  if (auto* Sink = cp::CachedCast<TPXSinkPin>(Pin)) return Sink->CanConnectTo(this);
   return false;
 }
 

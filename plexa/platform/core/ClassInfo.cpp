@@ -19,7 +19,15 @@ std::optional<std::string_view> IntToIdent(TIdentMap Map, int32_t Value) {
 }
 
 bool TClassInfo::InheritsFrom(TClass C) const {
-  for (TClass K = this; K; K = K->Parent)
+  if (C == this) return true;
+  if (!C) return false;
+  if (!Parent || (!Ancestors.empty() && Ancestors.back() == Parent)) {
+    const size_t Depth = C->Ancestors.size();
+    if (!C->Parent || (Depth > 0 && C->Ancestors.back() == C->Parent))
+      return Depth < Ancestors.size() && Ancestors[Depth] == C;
+  }
+  // A class put together by hand, without its ancestors: its chain is walked.
+  for (TClass K = Parent; K; K = K->Parent)
     if (K == C) return true;
   return false;
 }

@@ -110,6 +110,9 @@ struct TMethodInfo {
 struct TClassInfo {
   std::string Name;
   TClass Parent = nullptr;
+  // Parent's ancestors, then Parent: the root first, so that a class's place in the list is its
+  // depth and InheritsFrom takes one look.
+  std::vector<TClass> Ancestors;
   const std::type_info* Type = nullptr;
   TComponent* (*Create)(TComponent* Owner) = nullptr;  // component classes that can be created
   std::vector<TPropInfo> OwnProperties;
@@ -474,7 +477,11 @@ class TClassDef {
   }
 
   TClassInfo Build() {
-    if (FInfo.Parent) FInfo.Properties = FInfo.Parent->Properties;
+    if (FInfo.Parent) {
+      FInfo.Ancestors = FInfo.Parent->Ancestors;
+      FInfo.Ancestors.push_back(FInfo.Parent);
+      FInfo.Properties = FInfo.Parent->Properties;
+    }
     for (const TPropInfo& P : FInfo.OwnProperties) FInfo.Properties.push_back(&P);
     return std::move(FInfo);
   }

@@ -126,6 +126,27 @@ TEST(ClassInfoTest, ClassChainWalksByName) {
   EXPECT_NE(TComponent::StaticClass().Create, nullptr);
 }
 
+TEST(ClassInfoTest, InheritsFromAnswersAsTheParentChainDoes) {
+  // Classes from the definitions, and two put together by hand below TMid: one naming only its
+  // parent, one whose parent is such a class.
+  TClassInfo Loose;
+  Loose.Name = "TLoose";
+  Loose.Parent = &TMid::StaticClass();
+  TClassInfo Looser;
+  Looser.Name = "TLooser";
+  Looser.Parent = &Loose;
+  const std::vector<TClass> Classes{&TObject::StaticClass(), &TPersistent::StaticClass(),
+                                    &TComponent::StaticClass(), &TBase::StaticClass(),
+                                    &TMid::StaticClass(), &TLeaf::StaticClass(), &Loose, &Looser};
+  for (TClass A : Classes)
+    for (TClass B : Classes) {
+      bool Walked = false;
+      for (TClass K = A; K; K = K->Parent) Walked |= K == B;
+      EXPECT_EQ(A->InheritsFrom(B), Walked) << A->Name << " from " << B->Name;
+    }
+  EXPECT_FALSE(TLeaf::StaticClass().InheritsFrom(nullptr));
+}
+
 TEST(ClassInfoTest, ValuesGoThroughTheGenericAccessors) {
   TLeaf Leaf;
   const auto& C = TLeaf::StaticClass();
