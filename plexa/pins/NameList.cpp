@@ -77,6 +77,12 @@ const std::string& TPXNameList::Strings(int32_t Index) const {
   return FRuns[K][static_cast<size_t>(Offset)]->Name;
 }
 
+detail::TNameWait& TPXNameList::WaitAt(int32_t Index) {
+  int32_t Offset;
+  const size_t K = RunAt(Index, Offset);
+  return FRuns[K][static_cast<size_t>(Offset)]->Wait;
+}
+
 bool TPXNameList::FindKey(std::string_view Key, int32_t& Index, size_t& Run) const {
   if (FRuns.empty()) {
     Index = 0;
@@ -112,7 +118,7 @@ int32_t TPXNameList::Add(std::string S) {
   size_t K = 0;
   if (FindKey(Key, Index, K)) return Index;
   FVersion = ++LastVersion;
-  TEntry Entry = std::make_unique<TNode>(TNode{std::string(Key), std::move(S)});
+  TEntry Entry = std::make_unique<TNode>(std::string(Key), std::move(S));
   if (FRuns.empty()) {
     FRuns.emplace_back().push_back(std::move(Entry));
     FCount = 1;

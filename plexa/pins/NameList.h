@@ -10,9 +10,40 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+namespace cp {
+class TObject;
+}
+
 namespace plexa {
+
+namespace detail {
+// The bookkeeping of the registries (Registries.cpp) for one pending name: the component names
+// it waits under. A source's pending name keeps it in its entry of the list, so that it needs no
+// table of its own and goes with the name.
+struct TMember;
+struct TNameWait;
+struct TWaitList;
+// One of a name's (at most two) places in the lists of waiters.
+struct TWaitSlot {
+  TNameWait* Wait = nullptr;
+  std::pair<const std::string, TWaitList>* Node = nullptr;  // nil: not filed
+  TWaitSlot* Prev = nullptr;
+  TWaitSlot* Next = nullptr;
+};
+struct TNameWait {
+  const cp::TObject* Obj = nullptr;
+  TMember* Member = nullptr;  // a source's name: nil while its member does not wait for it
+  std::string_view Name;
+  TWaitSlot Slot[2];
+  TNameWait* Prev = nullptr;  // a source's name: its member's other waits
+  TNameWait* Next = nullptr;
+};
+// A source's name went with its entry: its wait leaves the registries' lists.
+void NameWaitGone(TNameWait& W);
+}  // namespace detail
 
 class TPXNameList {
  public:
@@ -30,11 +61,17 @@ class TPXNameList {
   // Changes with every name added or deleted, and differs between lists that held names: equal
   // versions of the list a pointer shows mean that its positions still hold.
   uint64_t Version() const { return FVersion; }
+  // For the registries: the wait kept with the name at Index (0 .. Count - 1, unchecked).
+  detail::TNameWait& WaitAt(int32_t Index);
 
  private:
   struct TNode {
     std::string Key;  // Name in upper case: byte order is the order of the list
     std::string Name;
+    detail::TNameWait Wait;
+    ~TNode() {
+      if (Wait.Member) detail::NameWaitGone(Wait);
+    }
   };
   using TEntry = std::unique_ptr<TNode>;
   // The run that holds position Index (0 .. Count - 1), and Index's place in it.

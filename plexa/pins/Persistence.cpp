@@ -129,10 +129,10 @@ void TPXSourcePin::AddPendingSinkName(const std::string& Name) {
     PendingSinkNames = std::make_unique<TPXNameList>();
   }
   const int32_t Before = PendingSinkNames->Count();
-  PendingSinkNames->Add(Name);
+  const int32_t At = PendingSinkNames->Add(Name);
   const bool Added = PendingSinkNames->Count() > Before;
   if (detail::IsRegistered(this, detail::KindOf(this)))
-    detail::SourceNameAdded(this, Name, Added);  // retried at the next pass, as a new name is
+    detail::SourceNameAdded(this, Name, Added, At);  // retried at the next pass, as a new name is
   else
     AddToRegistry(PendingSources, this);
 }
@@ -154,8 +154,7 @@ bool TPXSourcePin::ResolvePendingSinks(cp::TComponent* Root) {
     // A handler may have added names meanwhile: delete this one where it is now.
     const int32_t At = PendingSinkNames->Version() == Version ? I : PendingSinkNames->IndexOf(Name);
     if (At >= 0) {
-      detail::SourceNameDropped(this, PendingSinkNames->Strings(At));
-      PendingSinkNames->Delete(At);
+      PendingSinkNames->Delete(At);  // its wait in the registries goes with it
       I = At;
     }
   }

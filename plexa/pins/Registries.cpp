@@ -68,9 +68,9 @@ struct TTextLess {
   }
 };
 
-struct TMember;
-struct TNameWait;
-struct TWaitSlot;
+}  // namespace
+
+namespace detail {
 
 // The waiters of one component name, linked through their slots: filing and leaving cost no
 // allocation beyond the name's own entry.
@@ -79,6 +79,31 @@ struct TWaitList {
   size_t Count = 0;
 };
 
+// A pending name of a member (TNameWait), filed under the component names that could find it:
+// its slots link it into those lists, so that it leaves them in O(1) when its member stops
+// waiting. Name views what holds the name: the member's sink name, or the source's entry in its
+// list of pending names, which keeps the wait.
+struct TMember {
+  uint64_t Seq = 0;
+  int Kind = 0;
+  uint64_t DueIn = 0;  // the pass during which it last became due (sinks, pin lists, all names)
+  bool Due = false;
+  // Sources: due names (viewing their entries), and the pass they became due in.
+  std::map<std::string_view, uint64_t, TTextLess> DueNames;
+  std::string SinkName;  // sinks: the pending source name
+  TNameWait SinkWait;    // sinks: filed under SinkName
+  TNameWait* SourceWaits = nullptr;  // sources: the waits of its names, linked
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::TMember;
+using detail::TNameWait;
+using detail::TWaitList;
+using detail::TWaitSlot;
+
 // Heterogeneous lookup, so that a part of a name is found without making a string of it.
 struct TNameHash {
   using is_transparent = void;
@@ -86,36 +111,6 @@ struct TNameHash {
 };
 using TWaitLists = std::unordered_map<std::string, TWaitList, TNameHash, std::equal_to<>>;
 using TWaitNode = TWaitLists::value_type;
-
-// One of a name's (at most two) places in the lists.
-struct TWaitSlot {
-  TNameWait* Wait = nullptr;
-  TWaitNode* Node = nullptr;  // nil: not filed
-  TWaitSlot* Prev = nullptr;
-  TWaitSlot* Next = nullptr;
-};
-
-// A pending name of a member, filed under the component names that could find it. Its slots
-// link it into those lists, so that it leaves them in O(1) when its member stops waiting. Name
-// views the key that holds the name: the member's sink name, or its entry in SourceWaits.
-struct TNameWait {
-  const cp::TObject* Obj = nullptr;
-  TMember* Member = nullptr;
-  std::string_view Name;
-  TWaitSlot Slot[2];
-};
-
-struct TMember {
-  uint64_t Seq = 0;
-  int Kind = 0;
-  uint64_t DueIn = 0;  // the pass during which it last became due (sinks, pin lists, all names)
-  bool Due = false;
-  // Sources: due names (viewing their keys in SourceWaits), and the pass they became due in.
-  std::map<std::string_view, uint64_t, TTextLess> DueNames;
-  std::string SinkName;                                    // sinks: the pending source name
-  TNameWait SinkWait;                                      // sinks: filed under SinkName
-  std::unordered_map<std::string, TNameWait> SourceWaits;  // sources: by pending sink name
-};
 
 std::unordered_map<const cp::TObject*, TMember> Members;
 std::map<uint64_t, const cp::TObject*> DueMembers[3];  // by registration number, per kind
@@ -208,30 +203,46 @@ void SyncSinkWait(const cp::TObject* Obj, TMember& M) {
   File(W);
 }
 
-TNameWait& WaitForSinkName(const cp::TObject* Obj, TMember& M, const std::string& Name) {
-  auto [It, New] = M.SourceWaits.try_emplace(Name);
-  if (New) {
-    It->second.Obj = Obj;
-    It->second.Member = &M;
-    It->second.Name = It->first;
-    File(It->second);
+// Files the wait of the source's name at Index.
+TNameWait& WaitForSinkName(const cp::TObject* Obj, TMember& M, int32_t Index) {
+  TNameWait& W = static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames->WaitAt(Index);
+  if (!W.Member) {
+    W.Obj = Obj;
+    W.Member = &M;
+    W.Name = static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames->Strings(Index);
+    W.Prev = nullptr;
+    W.Next = M.SourceWaits;
+    if (M.SourceWaits) M.SourceWaits->Prev = &W;
+    M.SourceWaits = &W;
+    File(W);
   }
-  return It->second;
+  return W;
 }
 
-void DropSinkName(TMember& M, const std::string& Name) {
-  auto It = M.SourceWaits.find(Name);
-  if (It == M.SourceWaits.end()) return;
-  Unfile(It->second);
-  M.DueNames.erase(It->second.Name);
-  M.SourceWaits.erase(It);
+void DropSinkName(TNameWait& W) {
+  TMember& M = *W.Member;
+  Unfile(W);
+  M.DueNames.erase(W.Name);
+  if (W.Prev)
+    W.Prev->Next = W.Next;
+  else
+    M.SourceWaits = W.Next;
+  if (W.Next) W.Next->Prev = W.Prev;
+  W.Member = nullptr;
+  W.Prev = W.Next = nullptr;
 }
 
 // The due names view their waits: they go with them.
 void DropSourceWaits(TMember& M) {
-  for (auto& [Name, W] : M.SourceWaits) Unfile(W);
+  for (TNameWait* W = M.SourceWaits; W;) {
+    TNameWait* Next = W->Next;
+    Unfile(*W);
+    W->Member = nullptr;
+    W->Prev = W->Next = nullptr;
+    W = Next;
+  }
+  M.SourceWaits = nullptr;
   M.DueNames.clear();
-  M.SourceWaits.clear();
 }
 
 void DropWaits(TMember& M) {
@@ -341,10 +352,7 @@ bool RetryDueNames(TPXSourcePin* Source, cp::TComponent* Root) {
       const int32_t Now = Source->PendingSinkNames->Version() == Version
                               ? At
                               : Source->PendingSinkNames->IndexOf(Name);
-      if (Now >= 0) {
-        detail::SourceNameDropped(Source, Source->PendingSinkNames->Strings(Now));
-        Source->PendingSinkNames->Delete(Now);
-      }
+      if (Now >= 0) Source->PendingSinkNames->Delete(Now);  // its wait goes with it
     }
   }
   if (Source->PendingSinkNames && !Source->PendingSinkNames->Empty()) return false;
@@ -429,7 +437,7 @@ uint64_t RegistrationOf(const cp::TObject* Member) {
 void Registered(const cp::TObject* Member, int Kind) {
   TMember& M = Members[Member];
   DropWaits(M);
-  M = TMember{};
+  M = TMember{};  // waits dropped: nothing points at the old state
   M.Seq = ++NextSeq;
   M.Kind = Kind;
   // A new member is retried by the next pass: that pass may look at other roots than the
@@ -440,7 +448,7 @@ void Registered(const cp::TObject* Member, int Kind) {
     SyncSinkWait(Member, M);
   } else if (Kind == 1) {
     if (auto* Names = static_cast<const TPXSourcePin*>(Member)->PendingSinkNames.get())
-      for (int32_t I = 0; I < Names->Count(); ++I) WaitForSinkName(Member, M, Names->Strings(I));
+      for (int32_t I = 0; I < Names->Count(); ++I) WaitForSinkName(Member, M, I);
   }
 }
 
@@ -468,22 +476,21 @@ void SinkNameChanged(TPXSinkPin* Sink) {
   SyncSinkWait(Sink, It->second);
 }
 
-void SourceNameAdded(TPXSourcePin* Source, const std::string& Name, bool Added) {
+void SourceNameAdded(TPXSourcePin* Source, const std::string& Name, bool Added, int32_t Index) {
   auto It = Members.find(Source);
   if (It == Members.end()) return;
   TMember& M = It->second;
-  if (Added) {
-    MakeNameDue(WaitForSinkName(Source, M, Name));
-  } else if (auto W = M.SourceWaits.find(Name); W != M.SourceWaits.end()) {
-    MakeNameDue(W->second);
-  } else {
-    MakeDue(Source, M);  // held but not filed: nothing says which of its names to retry
-  }
+  TNameWait& W = Source->PendingSinkNames->WaitAt(Index);
+  if (Added)
+    MakeNameDue(WaitForSinkName(Source, M, Index));
+  else if (W.Member && W.Name == Name)
+    MakeNameDue(W);
+  else
+    MakeDue(Source, M);  // held but not filed as given: nothing says which of its names to retry
 }
 
-void SourceNameDropped(TPXSourcePin* Source, const std::string& Name) {
-  auto It = Members.find(Source);
-  if (It != Members.end()) DropSinkName(It->second, Name);
+void NameWaitGone(TNameWait& W) {
+  DropSinkName(W);
 }
 
 void MemberChanged(const cp::TObject* Member) {
@@ -643,6 +650,8 @@ void Finalization() {
     delete PendingSources;
     PendingSources = nullptr;
   }
+  // Names outlive the registries in pins still alive: they must not call back.
+  for (auto& [Obj, M] : Members) DropWaits(M);
   Members.clear();
   for (auto& D : DueMembers) D.clear();
   Waiting.clear();

@@ -54,9 +54,9 @@ void RootsFor(cp::TComponent* C, std::vector<cp::TComponent*>& Roots);
 void Registered(const cp::TObject* Member, int Kind);  // 0 sink, 1 source, 2 pin list
 void Unregistered(const cp::TObject* Member);
 void SinkNameChanged(TPXSinkPin* Sink);  // its pending source name was set or cleared
-// Name was given to Source to keep pending; Added: it was not held yet.
-void SourceNameAdded(TPXSourcePin* Source, const std::string& Name, bool Added);
-void SourceNameDropped(TPXSourcePin* Source, const std::string& Name);  // linked, taken out
+// Name was given to Source to keep pending, and its list holds it at Index; Added: it was not
+// held yet. A name taken out of the list leaves the bookkeeping with its entry.
+void SourceNameAdded(TPXSourcePin* Source, const std::string& Name, bool Added, int32_t Index);
 // A member's pending state changed otherwise (names dropped, pins of a list, stream types).
 void MemberChanged(const cp::TObject* Member);
 void ComponentPinsChanged(cp::TComponent* C);  // pins of C came or took stream types
