@@ -55,6 +55,8 @@ void TPXNameList::Resize(size_t Run, int32_t By) {
 
 void TPXNameList::Recount() {
   const size_t R = FRuns.size();
+  FLast.resize(R);
+  for (size_t I = 0; I < R; ++I) FLast[I] = FRuns[I].back()->Key;
   FTree.assign(R + 1, 0);
   for (size_t I = 1; I <= R; ++I) {
     FTree[I] += static_cast<int32_t>(FRuns[I - 1].size());
@@ -64,10 +66,9 @@ void TPXNameList::Recount() {
 }
 
 size_t TPXNameList::RunFor(std::string_view Key) const {
-  const auto It = std::partition_point(FRuns.begin(), FRuns.end(), [Key](const auto& Run) {
-    return std::string_view(Run.back()->Key) < Key;
-  });
-  return It == FRuns.end() ? FRuns.size() - 1 : static_cast<size_t>(It - FRuns.begin());
+  const auto It = std::partition_point(FLast.begin(), FLast.end(),
+                                       [Key](std::string_view Last) { return Last < Key; });
+  return It == FLast.end() ? FLast.size() - 1 : static_cast<size_t>(It - FLast.begin());
 }
 
 const std::string& TPXNameList::Strings(int32_t Index) const {
@@ -119,6 +120,7 @@ int32_t TPXNameList::Add(std::string S) {
   if (FindKey(Key, Index, K)) return Index;
   FVersion = ++LastVersion;
   TEntry Entry = std::make_unique<TNode>(std::string(Key), std::move(S));
+  Entry->Wait.Name = Entry->Name;
   if (FRuns.empty()) {
     FRuns.emplace_back().push_back(std::move(Entry));
     FCount = 1;
@@ -127,6 +129,7 @@ int32_t TPXNameList::Add(std::string S) {
   }
   std::vector<TEntry>& Run = FRuns[K];
   Run.insert(Run.begin() + (Index - StartOf(K)), std::move(Entry));
+  FLast[K] = Run.back()->Key;
   Resize(K, 1);
   if (Run.size() >= 2 * RunLength) {
     std::vector<TEntry> Upper(std::make_move_iterator(Run.begin() + RunLength),
@@ -146,7 +149,9 @@ void TPXNameList::Delete(int32_t Index) {
   std::vector<TEntry>& Run = FRuns[K];
   Run.erase(Run.begin() + Offset);
   Resize(K, -1);
-  if (Run.empty()) {
+  if (!Run.empty()) {
+    FLast[K] = Run.back()->Key;
+  } else {
     FRuns.erase(FRuns.begin() + static_cast<ptrdiff_t>(K));
     Recount();
   }

@@ -36,7 +36,7 @@ struct TWaitSlot {
 struct TNameWait {
   const cp::TObject* Obj = nullptr;
   TMember* Member = nullptr;  // a source's name: nil while its member does not wait for it
-  std::string_view Name;
+  std::string_view Name;  // a source's name: set by its list, for the entry's life
   TWaitSlot Slot[2];
   TNameWait* Prev = nullptr;  // a source's name: its member's other waits
   TNameWait* Next = nullptr;
@@ -85,6 +85,8 @@ class TPXNameList {
   void Recount();                       // runs came or went
 
   std::vector<std::vector<TEntry>> FRuns;  // none empty
+  // The last key of each run, side by side, so that finding a run reads no entry.
+  std::vector<std::string_view> FLast;
   // The run lengths as a binary indexed tree (entry i sums the i & -i runs that end at run
   // i - 1), so that a position's run and a run's position take logarithmic time.
   std::vector<int32_t> FTree;

@@ -160,8 +160,7 @@ void ForEachKey(std::string_view Name, F&& Add) {
 
 void File(TNameWait& W) {
   ForEachKey(W.Name, [&](std::string_view Key) {
-    auto It = Waiting.find(Key);
-    if (It == Waiting.end()) It = Waiting.emplace(std::string(Key), TWaitList{}).first;
+    const auto It = Waiting.try_emplace(std::string(Key)).first;
     TWaitSlot& S = W.Slot[W.Slot[0].Node ? 1 : 0];
     TWaitList& List = It->second;
     S.Wait = &W;
@@ -186,7 +185,7 @@ void Unfile(TNameWait& W) {
       List.First = S.Next;
     if (S.Next) S.Next->Prev = S.Prev;
     S = TWaitSlot{};
-    if (--List.Count == 0) Waiting.erase(Waiting.find(Node->first));
+    if (--List.Count == 0) Waiting.erase(Node->first);  // found once, not found and then erased
   }
 }
 
@@ -203,13 +202,18 @@ void SyncSinkWait(const cp::TObject* Obj, TMember& M) {
   File(W);
 }
 
+TNameWait& WaitForSinkName(const cp::TObject* Obj, TMember& M, TNameWait& W);
+
 // Files the wait of the source's name at Index.
 TNameWait& WaitForSinkName(const cp::TObject* Obj, TMember& M, int32_t Index) {
-  TNameWait& W = static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames->WaitAt(Index);
+  return WaitForSinkName(Obj, M, static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames->WaitAt(Index));
+}
+
+// Files W, the wait of one of the source's names, unless it is filed; its Name views the entry.
+TNameWait& WaitForSinkName(const cp::TObject* Obj, TMember& M, TNameWait& W) {
   if (!W.Member) {
     W.Obj = Obj;
     W.Member = &M;
-    W.Name = static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames->Strings(Index);
     W.Prev = nullptr;
     W.Next = M.SourceWaits;
     if (M.SourceWaits) M.SourceWaits->Prev = &W;
@@ -482,7 +486,7 @@ void SourceNameAdded(TPXSourcePin* Source, const std::string& Name, bool Added, 
   TMember& M = It->second;
   TNameWait& W = Source->PendingSinkNames->WaitAt(Index);
   if (Added)
-    MakeNameDue(WaitForSinkName(Source, M, Index));
+    MakeNameDue(WaitForSinkName(Source, M, W));
   else if (W.Member && W.Name == Name)
     MakeNameDue(W);
   else
