@@ -26,6 +26,18 @@ std::string_view Folded(std::string_view S, char (&Buffer)[64], std::string& Lon
   }
   return {Buffer, S.size()};
 }
+// The first eight bytes of Key as a number, the first the highest, missing ones 0: heads that
+// differ order their keys as the keys' bytes do.
+uint64_t HeadOf(std::string_view Key) {
+  uint64_t H = 0;
+  for (size_t I = 0; I < 8; ++I)
+    H = H << 8 | (I < Key.size() ? static_cast<unsigned char>(Key[I]) : 0u);
+  return H;
+}
+
+bool Below(uint64_t HA, std::string_view A, uint64_t HB, std::string_view B) {
+  return HA != HB ? HA < HB : A < B;
+}
 }  // namespace
 
 size_t TPXNameList::RunAt(int32_t Index, int32_t& Offset) const {
@@ -55,8 +67,6 @@ void TPXNameList::Resize(size_t Run, int32_t By) {
 
 void TPXNameList::Recount() {
   const size_t R = FRuns.size();
-  FLast.resize(R);
-  for (size_t I = 0; I < R; ++I) FLast[I] = FRuns[I].back()->Key;
   FTree.assign(R + 1, 0);
   for (size_t I = 1; I <= R; ++I) {
     FTree[I] += static_cast<int32_t>(FRuns[I - 1].size());
@@ -65,9 +75,10 @@ void TPXNameList::Recount() {
   }
 }
 
-size_t TPXNameList::RunFor(std::string_view Key) const {
-  const auto It = std::partition_point(FLast.begin(), FLast.end(),
-                                       [Key](std::string_view Last) { return Last < Key; });
+size_t TPXNameList::RunFor(uint64_t Head, std::string_view Key) const {
+  const auto It = std::partition_point(FLast.begin(), FLast.end(), [Head, Key](const TLast& L) {
+    return Below(L.Head, L.Key, Head, Key);
+  });
   return It == FLast.end() ? FLast.size() - 1 : static_cast<size_t>(It - FLast.begin());
 }
 
@@ -75,13 +86,13 @@ const std::string& TPXNameList::Strings(int32_t Index) const {
   if (Index < 0 || Index >= FCount) cp::RaiseListIndexError(Index);
   int32_t Offset;
   const size_t K = RunAt(Index, Offset);
-  return FRuns[K][static_cast<size_t>(Offset)]->Name;
+  return FRuns[K][static_cast<size_t>(Offset)].Node->Name;
 }
 
 detail::TNameWait& TPXNameList::WaitAt(int32_t Index) {
   int32_t Offset;
   const size_t K = RunAt(Index, Offset);
-  return FRuns[K][static_cast<size_t>(Offset)]->Wait;
+  return FRuns[K][static_cast<size_t>(Offset)].Node->Wait;
 }
 
 bool TPXNameList::FindKey(std::string_view Key, int32_t& Index, size_t& Run) const {
@@ -89,14 +100,14 @@ bool TPXNameList::FindKey(std::string_view Key, int32_t& Index, size_t& Run) con
     Index = 0;
     return false;
   }
-  const size_t K = Run = RunFor(Key);
+  const uint64_t Head = HeadOf(Key);
+  const size_t K = Run = RunFor(Head, Key);
   const std::vector<TEntry>& Entries = FRuns[K];
-  const auto It = std::lower_bound(Entries.begin(), Entries.end(), Key, [](const TEntry& A,
-                                                                  std::string_view B) {
-    return std::string_view(A->Key) < B;
+  const auto It = std::partition_point(Entries.begin(), Entries.end(), [Head, Key](const TEntry& A) {
+    return Below(A.Head, A.Node->Key, Head, Key);
   });
   Index = StartOf(K) + static_cast<int32_t>(It - Entries.begin());
-  return It != Entries.end() && (*It)->Key == Key;
+  return It != Entries.end() && It->Head == Head && It->Node->Key == Key;
 }
 
 bool TPXNameList::Find(std::string_view S, int32_t& Index) const {
@@ -119,9 +130,10 @@ int32_t TPXNameList::Add(std::string S) {
   size_t K = 0;
   if (FindKey(Key, Index, K)) return Index;
   FVersion = ++LastVersion;
-  TEntry Entry = std::make_unique<TNode>(std::string(Key), std::move(S));
-  Entry->Wait.Name = Entry->Name;
+  TEntry Entry{HeadOf(Key), std::make_unique<TNode>(std::string(Key), std::move(S))};
+  Entry.Node->Wait.Name = Entry.Node->Name;
   if (FRuns.empty()) {
+    FLast.push_back({Entry.Head, Entry.Node->Key});
     FRuns.emplace_back().push_back(std::move(Entry));
     FCount = 1;
     Recount();
@@ -129,12 +141,14 @@ int32_t TPXNameList::Add(std::string S) {
   }
   std::vector<TEntry>& Run = FRuns[K];
   Run.insert(Run.begin() + (Index - StartOf(K)), std::move(Entry));
-  FLast[K] = Run.back()->Key;
+  FLast[K] = {Run.back().Head, Run.back().Node->Key};
   Resize(K, 1);
   if (Run.size() >= 2 * RunLength) {
     std::vector<TEntry> Upper(std::make_move_iterator(Run.begin() + RunLength),
                               std::make_move_iterator(Run.end()));
     Run.erase(Run.begin() + RunLength, Run.end());
+    FLast.insert(FLast.begin() + static_cast<ptrdiff_t>(K + 1), FLast[K]);
+    FLast[K] = {Run.back().Head, Run.back().Node->Key};
     FRuns.insert(FRuns.begin() + static_cast<ptrdiff_t>(K + 1), std::move(Upper));
     Recount();
   }
@@ -150,9 +164,10 @@ void TPXNameList::Delete(int32_t Index) {
   Run.erase(Run.begin() + Offset);
   Resize(K, -1);
   if (!Run.empty()) {
-    FLast[K] = Run.back()->Key;
+    FLast[K] = {Run.back().Head, Run.back().Node->Key};
   } else {
     FRuns.erase(FRuns.begin() + static_cast<ptrdiff_t>(K));
+    FLast.erase(FLast.begin() + static_cast<ptrdiff_t>(K));
     Recount();
   }
 }

@@ -73,12 +73,21 @@ class TPXNameList {
       if (Wait.Member) detail::NameWaitGone(Wait);
     }
   };
-  using TEntry = std::unique_ptr<TNode>;
+  // An entry carries the first bytes of its key, so that a search reads the node only to settle
+  // a tie.
+  struct TEntry {
+    uint64_t Head = 0;  // see HeadOf
+    std::unique_ptr<TNode> Node;
+  };
+  struct TLast {
+    uint64_t Head = 0;
+    std::string_view Key;
+  };
   // The run that holds position Index (0 .. Count - 1), and Index's place in it.
   size_t RunAt(int32_t Index, int32_t& Offset) const;
   int32_t StartOf(size_t Run) const;  // the position of the run's first name
   // The first run whose last name is not below Key, or the last run.
-  size_t RunFor(std::string_view Key) const;
+  size_t RunFor(uint64_t Head, std::string_view Key) const;
   // Run receives the run that holds Key or would (none when the list is empty).
   bool FindKey(std::string_view Key, int32_t& Index, size_t& Run) const;
   void Resize(size_t Run, int32_t By);  // the run gained or lost names
@@ -86,7 +95,7 @@ class TPXNameList {
 
   std::vector<std::vector<TEntry>> FRuns;  // none empty
   // The last key of each run, side by side, so that finding a run reads no entry.
-  std::vector<std::string_view> FLast;
+  std::vector<TLast> FLast;
   // The run lengths as a binary indexed tree (entry i sums the i & -i runs that end at run
   // i - 1), so that a position's run and a run's position take logarithmic time.
   std::vector<int32_t> FTree;
