@@ -372,6 +372,33 @@ TEST_F(RegistriesTest, WaitersLeaveTheIndexWhenTheirNameStopsBeingAwaited) {
   }
 }
 
+// A source given a name that it holds already retries it at the next pass, as a new name is,
+// though nothing the framework sees changed: here the sink's acceptance, set behind its back.
+TEST_F(RegistriesTest, ANameGivenAgainIsRetriedAtTheNextPass) {
+  const struct {
+    const char* What;
+    const char* Again;
+  } Cases[] = {{"spelt as held", "HL.Input"}, {"in other letter case", "hl.INPUT"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    auto* HP = THost::Make(Form, "HP", false, false);
+    HP->Output = new TLogSource(HP, {IOtherStream::IID});
+    THost* HL = THost::Make(Form, "HL", false, true);
+    HP->Output->AddPendingSinkName("HL.Input");
+    EXPECT_EQ(HP->Output->SinkCount(), 0);  // found, but the sink takes no stream of the source
+    EXPECT_EQ(HP->Output->SinkCount(), 0);
+    EXPECT_TRUE(detail::Quiet);
+    HL->Input->AcceptAnyStream = true;
+    EXPECT_EQ(HP->Output->SinkCount(), 0);  // nothing said that a retry may answer otherwise
+    HP->Output->AddPendingSinkName(C.Again);
+    EXPECT_EQ(HP->Output->PendingSinkNames->Count(), 1);
+    EXPECT_EQ(HP->Output->SinkCount(), 1);
+    EXPECT_EQ(HL->Input->SourcePin, HP->Output);
+    EXPECT_EQ(HP->Output->PendingSinkNames, nullptr);
+    while (Form->ComponentCount() > 0) cp::Free(Form->Components(0));
+  }
+}
+
 // Many members wait under one component name and leave it in every order: the first, the last
 // and ones between. When the name appears, exactly those still waiting are retried and link.
 TEST_F(RegistriesTest, WaitersUnderOneNameLeaveInAnyOrder) {
