@@ -347,7 +347,8 @@ bool RetryDueNames(TPXSourcePin* Source, cp::TComponent* Root) {
     if (!Source->PendingSinkNames) break;
     int32_t At;
     if (!Source->PendingSinkNames->Find(Cursor, At)) continue;  // gone meanwhile
-    const std::string Name = Source->PendingSinkNames->Strings(At);
+    // A due name views the entry that holds it: the name at At is Cursor, letter case and all.
+    const std::string& Name = Cursor;
     const uint64_t Version = Source->PendingSinkNames->Version();
     const bool Linked = Source->ConnectByName(Root, Name, false, true);
     if (!Watch.Alive()) return true;
