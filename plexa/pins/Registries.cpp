@@ -185,7 +185,7 @@ void Unfile(TNameWait& W) {
       List.First = S.Next;
     if (S.Next) S.Next->Prev = S.Prev;
     S = TWaitSlot{};
-    if (--List.Count == 0) Waiting.erase(Node->first);  // found once, not found and then erased
+    if (--List.Count == 0) Waiting.erase(Node->first);  // by key: one lookup
   }
 }
 
@@ -206,7 +206,8 @@ TNameWait& WaitForSinkName(const cp::TObject* Obj, TMember& M, TNameWait& W);
 
 // Files the wait of the source's name at Index.
 TNameWait& WaitForSinkName(const cp::TObject* Obj, TMember& M, int32_t Index) {
-  return WaitForSinkName(Obj, M, static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames->WaitAt(Index));
+  TPXNameList& Names = *static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames;
+  return WaitForSinkName(Obj, M, Names.WaitAt(Index));
 }
 
 // Files W, the wait of one of the source's names, unless it is filed; its Name views the entry.
