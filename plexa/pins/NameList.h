@@ -66,6 +66,7 @@ class TPXNameList {
 
  private:
   struct TNode {
+    TNode(std::string AKey, std::string AName) : Key(std::move(AKey)), Name(std::move(AName)) {}
     std::string Key;  // Name in upper case: byte order is the order of the list
     std::string Name;
     detail::TNameWait Wait;
