@@ -18,28 +18,43 @@ bool InheritsFromClassName(const cp::TObject* Obj, std::string_view ClassName) {
   return false;
 }
 
-void ListPinProperties(cp::TComponent* C, std::string_view BaseClassName, cp::TStrings& Entries,
-                       bool UseIndexNames) {
-  if (!C) return;
+namespace {
+
+// The walk of a component's pin listing: in property order, each class property's object that
+// bears BaseClassName goes to OnPin, each other one that is a pin list to OnList. A failing
+// getter (or visitor) ends the walk; what was visited stands.
+template <class P, class L>
+void ForEachPinProperty(cp::TComponent* C, std::string_view BaseClassName, P&& OnPin, L&& OnList) {
   const auto& Props = cp::GetPropInfos(C->ClassType());
   try {
     for (const cp::TPropInfo* Prop : Props) {
       if (Prop->Kind != cp::tkClass) continue;
       cp::TObject* Value = cp::GetObjectProp(*C, *Prop);
       if (!Value) continue;
-      if (InheritsFromClassName(Value, BaseClassName)) {
-        Entries.AddObject(Prop->Name, Value);
-      } else if (auto* List = cp::CachedCast<TPXPinList>(Value)) {
-        for (int32_t K = 0; K < List->Count(); ++K) {
-          std::string Entry = Prop->Name;
-          Entry += UseIndexNames ? "._Pin" + cp::IntToStr(K) : '.' + List->PinName(K);
-          Entries.AddObject(std::move(Entry), List->PinAt(K));
-        }
-      }
+      if (InheritsFromClassName(Value, BaseClassName))
+        OnPin(*Prop, Value);
+      else if (auto* List = cp::CachedCast<TPXPinList>(Value))
+        OnList(*Prop, *List);
     }
   } catch (...) {
-    // A failing getter ends the listing; what was listed stands.
   }
+}
+
+}  // namespace
+
+void ListPinProperties(cp::TComponent* C, std::string_view BaseClassName, cp::TStrings& Entries,
+                       bool UseIndexNames) {
+  if (!C) return;
+  ForEachPinProperty(
+      C, BaseClassName,
+      [&](const cp::TPropInfo& Prop, cp::TObject* Pin) { Entries.AddObject(Prop.Name, Pin); },
+      [&](const cp::TPropInfo& Prop, TPXPinList& List) {
+        for (int32_t K = 0; K < List.Count(); ++K) {
+          std::string Entry = Prop.Name;
+          Entry += UseIndexNames ? "._Pin" + cp::IntToStr(K) : '.' + List.PinName(K);
+          Entries.AddObject(std::move(Entry), List.PinAt(K));
+        }
+      });
 }
 
 std::string PinPathName(TPXPin* P, std::string_view Separator, bool QualifyWithRoot,
@@ -93,28 +108,20 @@ namespace {
 class TEntryMatches {
  public:
   void Collect(cp::TComponent* C, std::string_view Entry, bool UseIndexNames) {
-    const auto& Props = cp::GetPropInfos(C->ClassType());
-    try {
-      for (const cp::TPropInfo* Prop : Props) {
-        if (Prop->Kind != cp::tkClass) continue;
-        cp::TObject* Value = cp::GetObjectProp(*C, *Prop);
-        if (!Value) continue;
-        if (InheritsFromClassName(Value, "TPXPin")) {
-          if (Entry == Prop->Name) Add(Value);
-        } else if (auto* List = cp::CachedCast<TPXPinList>(Value)) {
+    ForEachPinProperty(
+        C, "TPXPin",
+        [&](const cp::TPropInfo& Prop, cp::TObject* Pin) {
+          if (Entry == Prop.Name) Add(Pin);
+        },
+        [&](const cp::TPropInfo& Prop, TPXPinList& List) {
           // Its entries read Prop "." and an index name or the pin's name.
-          const std::string_view Name = Prop->Name;
+          const std::string_view Name = Prop.Name;
           if (Entry.size() <= Name.size() || !Entry.starts_with(Name) || Entry[Name.size()] != '.')
-            continue;
+            return;
           const std::string_view Rest = Entry.substr(Name.size() + 1);
-          for (int32_t K = 0; K < List->Count(); ++K)
-            if (UseIndexNames ? IsIndexName(Rest, K) : Rest == List->PinName(K))
-              Add(List->PinAt(K));
-        }
-      }
-    } catch (...) {
-      // The listing ends here; what it held stands.
-    }
+          for (int32_t K = 0; K < List.Count(); ++K)
+            if (UseIndexNames ? IsIndexName(Rest, K) : Rest == List.PinName(K)) Add(List.PinAt(K));
+        });
   }
   size_t Count() const { return N; }
   cp::TObject* operator[](size_t I) const { return I < 1 ? First : More[I - 1]; }
