@@ -36,6 +36,7 @@
 #include <plexa/platform/forms/Controls.h>
 #include <plexa/platform/forms/EndSignals.h>
 #include <plexa/platform/forms/Forms.h>
+#include <plexa/platform/forms/PostQueue.h>
 
 namespace cp {
 
@@ -486,7 +487,11 @@ bool TQtWidgetSet::DisplayReachable() {
 
 struct TQtWidgetSet::TImpl {
   std::unique_ptr<QApplication> OwnApp;
-  std::unique_ptr<QObject> Holder;  // parent of the timers and of posted work
+  std::unique_ptr<QObject> Holder;  // parent of the timers; receives the posted rounds
+  // A post that finds the queue empty asks Qt, which takes events from any thread, for a round.
+  TPostQueue Posted{[this] {
+    QMetaObject::invokeMethod(Holder.get(), [this] { Posted.RunRound(); }, Qt::QueuedConnection);
+  }};
   std::unique_ptr<TWindowSystemWatcher> Watcher;
   // Text sizes in MeasuredFont; emptied when another font is measured or it grows too large.
   static constexpr size_t MeasuredLimit = 1024;
@@ -593,16 +598,7 @@ void TQtWidgetSet::ProcessMessages() {
 }
 
 void TQtWidgetSet::Post(std::function<void()> Proc) {
-  QMetaObject::invokeMethod(
-      F->Holder.get(),
-      [P = std::move(Proc)] {
-        try {
-          P();
-        } catch (...) {
-          HandleException(nullptr);
-        }
-      },
-      Qt::QueuedConnection);
+  F->Posted.Post(std::move(Proc));
 }
 
 void TQtWidgetSet::SetIcon(std::span<const uint8_t> Image) {

@@ -214,7 +214,8 @@ class TTerminalWidgetSet::TTerminalMode {
 
 // ---- the widget set ----
 
-TTerminalWidgetSet::TTerminalWidgetSet(int InFd, int OutFd) : FInFd(InFd), FOutFd(OutFd) {
+TTerminalWidgetSet::TTerminalWidgetSet(int InFd, int OutFd)
+    : FInFd(InFd), FOutFd(OutFd), FPosted([this] { Wake(); }) {
   if (pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0) FWake[0] = FWake[1] = -1;
 }
 
@@ -253,14 +254,19 @@ TSize TTerminalWidgetSet::TextExtent(const TFont& Font, std::string_view Text) {
 }
 
 void TTerminalWidgetSet::Post(std::function<void()> Proc) {
-  FPosted.push_back(std::move(Proc));
+  FPosted.Post(std::move(Proc));
 }
 
-void TTerminalWidgetSet::Quit() {
+void TTerminalWidgetSet::Wake() {
+  // A zero byte is no signal's number. When the pipe is full, the loop has a wake-up waiting.
   if (FWake[1] >= 0) {
     char B = 0;
     (void)!write(FWake[1], &B, 1);
   }
+}
+
+void TTerminalWidgetSet::Quit() {
+  Wake();
 }
 
 void TTerminalWidgetSet::ScreenSize(int& Columns, int& Rows) const {
@@ -349,21 +355,9 @@ void TTerminalWidgetSet::FireDueTimers() {
   }
 }
 
-void TTerminalWidgetSet::RunPosted() {
-  for (size_t N = FPosted.size(); N > 0 && !FPosted.empty(); --N) {
-    std::function<void()> Proc = std::move(FPosted.front());
-    FPosted.pop_front();
-    try {
-      Proc();
-    } catch (...) {
-      HandleException(nullptr);
-    }
-  }
-}
-
 void TTerminalWidgetSet::Pump(TApplication* App, bool Wait) {
   int Timeout = 0;
-  if (Wait && FPosted.empty()) {
+  if (Wait && FPosted.Empty()) {
     Timeout = -1;
     if (!FTimers.empty()) {
       TClock::time_point Next =
@@ -389,7 +383,7 @@ void TTerminalWidgetSet::Pump(TApplication* App, bool Wait) {
     if (Fds[1].revents & (POLLIN | POLLHUP | POLLERR)) HandleInput(App);
   }
   FireDueTimers();
-  RunPosted();
+  FPosted.RunRound();
   if (FDirty && FDrawing) Redraw(false);
 }
 

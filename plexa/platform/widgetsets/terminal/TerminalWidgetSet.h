@@ -8,13 +8,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <plexa/platform/core/Units.h>
+#include <plexa/platform/forms/PostQueue.h>
 #include <plexa/platform/forms/WidgetSet.h>
 
 namespace cp {
@@ -63,7 +63,8 @@ class TTerminalWidgetSet : public TWidgetSet {
   void Pump(TApplication* App, bool Wait);
   void HandleInput(TApplication* App);
   void FireDueTimers();
-  void RunPosted();
+  // Makes a waiting Pump return.
+  void Wake();
   void Redraw(bool Full);
   void Write(const std::string& S);
   void ScreenSize(int& Columns, int& Rows) const;
@@ -79,8 +80,8 @@ class TTerminalWidgetSet : public TWidgetSet {
   int FShownRows = 0;
   uint64_t FNextId = 1;
   std::vector<TTimerEntry> FTimers;
-  std::deque<std::function<void()>> FPosted;
   std::vector<const TControl*> FWindows;
+  TPostQueue FPosted;
 };
 
 // Installs a terminal widget set on standard input and output at initialisation and removes it
