@@ -1,6 +1,5 @@
 #include <plexa/platform/widgetsets/terminal/TerminalWidgetSet.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -183,7 +182,7 @@ class TTerminalWidgetSet::TPeer : public TControlPeer {
 class TTerminalWidgetSet::TTerminalMode {
  public:
   explicit TTerminalMode(TTerminalWidgetSet& WS)
-      : FWS(WS), FSignals(WS.FWake[1], {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) {
+      : FWS(WS), FSignals(WS.FWake.WriteFd(), {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) {
     if (isatty(WS.FInFd) && tcgetattr(WS.FInFd, &FSaved) == 0) {
       FRestore = true;
       termios Raw = FSaved;
@@ -215,14 +214,10 @@ class TTerminalWidgetSet::TTerminalMode {
 // ---- the widget set ----
 
 TTerminalWidgetSet::TTerminalWidgetSet(int InFd, int OutFd)
-    : FInFd(InFd), FOutFd(OutFd), FPosted([this] { Wake(); }) {
-  if (pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0) FWake[0] = FWake[1] = -1;
-}
+    : FInFd(InFd), FOutFd(OutFd), FPosted([this] { FWake.Wake(); }) {}
 
 TTerminalWidgetSet::~TTerminalWidgetSet() {
   if (WidgetSet() == this) SetWidgetSet(nullptr);
-  for (int Fd : FWake)
-    if (Fd >= 0) close(Fd);
 }
 
 std::unique_ptr<TControlPeer> TTerminalWidgetSet::CreatePeer(TControl& Control) {
@@ -257,16 +252,8 @@ void TTerminalWidgetSet::Post(std::function<void()> Proc) {
   FPosted.Post(std::move(Proc));
 }
 
-void TTerminalWidgetSet::Wake() {
-  // A zero byte is no signal's number. When the pipe is full, the loop has a wake-up waiting.
-  if (FWake[1] >= 0) {
-    char B = 0;
-    (void)!write(FWake[1], &B, 1);
-  }
-}
-
 void TTerminalWidgetSet::Quit() {
-  Wake();
+  FWake.Wake();  // a zero byte is no signal's number
 }
 
 void TTerminalWidgetSet::ScreenSize(int& Columns, int& Rows) const {
@@ -368,18 +355,14 @@ void TTerminalWidgetSet::Pump(TApplication* App, bool Wait) {
       Timeout = static_cast<int>(std::clamp<int64_t>(Ms, 0, 60000));
     }
   }
-  pollfd Fds[2] = {{FWake[0], POLLIN, 0}, {FInputOpen ? FInFd : -1, POLLIN, 0}};
+  pollfd Fds[2] = {{FWake.ReadFd(), POLLIN, 0}, {FInputOpen ? FInFd : -1, POLLIN, 0}};
   int Ready = poll(Fds, 2, Timeout);
   if (Ready > 0) {
-    if (Fds[0].revents & POLLIN) {
-      char Buf[32];
-      ssize_t N;
-      while ((N = read(FWake[0], Buf, sizeof Buf)) > 0)
-        for (ssize_t I = 0; I < N; ++I) {
-          if (Buf[I] == SIGWINCH) FDirty = true;
-          if (IsEndSignal(Buf[I]) && App) EndOnSignal(*App);
-        }
-    }
+    if (Fds[0].revents & POLLIN)
+      for (char B : FWake.Drain()) {
+        if (B == SIGWINCH) FDirty = true;
+        if (IsEndSignal(B) && App) EndOnSignal(*App);
+      }
     if (Fds[1].revents & (POLLIN | POLLHUP | POLLERR)) HandleInput(App);
   }
   FireDueTimers();

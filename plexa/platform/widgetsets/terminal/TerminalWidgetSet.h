@@ -15,6 +15,7 @@
 
 #include <plexa/platform/core/Units.h>
 #include <plexa/platform/forms/PostQueue.h>
+#include <plexa/platform/forms/WakePipe.h>
 #include <plexa/platform/forms/WidgetSet.h>
 
 namespace cp {
@@ -63,15 +64,13 @@ class TTerminalWidgetSet : public TWidgetSet {
   void Pump(TApplication* App, bool Wait);
   void HandleInput(TApplication* App);
   void FireDueTimers();
-  // Makes a waiting Pump return.
-  void Wake();
   void Redraw(bool Full);
   void Write(const std::string& S);
   void ScreenSize(int& Columns, int& Rows) const;
 
   int FInFd;
   int FOutFd;
-  int FWake[2] = {-1, -1};
+  TWakePipe FWake;  // posts, Quit and caught signals (their numbers) wake Pump
   bool FInputOpen = true;
   bool FDirty = true;
   bool FDrawing = false;  // in terminal mode, inside Run
