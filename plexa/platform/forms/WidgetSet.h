@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include <plexa/platform/core/Units.h>
 #include <plexa/platform/forms/Graphics.h>
 
 namespace cp {
@@ -110,6 +111,32 @@ class TWidgetSetScope {
 
  private:
   TWidgetSet* FPrevious;
+};
+
+// The unit that installs a widget set for a program's run: initialisation makes one with Make
+// (by default a T made without arguments) and installs it; finalisation uninstalls and frees it.
+// Installed() is that widget set while the unit stands, nullptr otherwise.
+//   const TUnit MyWidgetSetUnit = TWidgetSetUnit<TMyWidgetSet>::Unit("MyWidgetSet");
+template <class T, std::unique_ptr<T> (*Make)() = nullptr>
+class TWidgetSetUnit {
+ public:
+  static constexpr TUnit Unit(const char* Name) { return {Name, &Start, &Stop}; }
+  static T* Installed() { return FInstalled.get(); }
+
+ private:
+  static void Start() {
+    if constexpr (Make != nullptr)
+      FInstalled = Make();
+    else
+      FInstalled = std::make_unique<T>();
+    SetWidgetSet(FInstalled.get());
+  }
+  static void Stop() {
+    if (WidgetSet() == FInstalled.get()) SetWidgetSet(nullptr);
+    FInstalled.reset();
+  }
+
+  static inline std::unique_ptr<T> FInstalled;
 };
 
 // The platform's own text metrics, used without a widget set and by the sets that draw no real

@@ -92,24 +92,11 @@ void THeadlessWidgetSet::Post(std::function<void()> Proc) {
   FPosted.Post(std::move(Proc));
 }
 
-namespace {
-THeadlessWidgetSet* Installed = nullptr;
-}
-
-const TUnit HeadlessWidgetSetUnit{
-    "HeadlessWidgetSet",
-    [] {
-      Installed = new THeadlessWidgetSet;
-      SetWidgetSet(Installed);
-    },
-    [] {
-      delete Installed;
-      Installed = nullptr;
-    },
-};
+constinit const TUnit HeadlessWidgetSetUnit =
+    TWidgetSetUnit<THeadlessWidgetSet>::Unit("HeadlessWidgetSet");
 
 THeadlessWidgetSet* HeadlessWidgetSet() {
-  return Installed;
+  return TWidgetSetUnit<THeadlessWidgetSet>::Installed();
 }
 
 }  // namespace cp

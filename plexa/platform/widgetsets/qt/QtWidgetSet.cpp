@@ -639,20 +639,6 @@ bool TQtWidgetSet::GrabWindowToPng(const TControl& Window, const std::string& Pa
   return W->grab().save(QString::fromStdString(Path), "PNG");
 }
 
-namespace {
-TQtWidgetSet* Installed = nullptr;
-}
-
-const TUnit QtWidgetSetUnit{
-    "QtWidgetSet",
-    [] {
-      Installed = new TQtWidgetSet;
-      SetWidgetSet(Installed);
-    },
-    [] {
-      delete Installed;
-      Installed = nullptr;
-    },
-};
+constinit const TUnit QtWidgetSetUnit = TWidgetSetUnit<TQtWidgetSet>::Unit("QtWidgetSet");
 
 }  // namespace cp

@@ -380,20 +380,7 @@ void TTerminalWidgetSet::ProcessMessages() {
   Pump(Application, false);
 }
 
-namespace {
-TTerminalWidgetSet* Installed = nullptr;
-}
-
-const TUnit TerminalWidgetSetUnit{
-    "TerminalWidgetSet",
-    [] {
-      Installed = new TTerminalWidgetSet(STDIN_FILENO, STDOUT_FILENO);
-      SetWidgetSet(Installed);
-    },
-    [] {
-      delete Installed;
-      Installed = nullptr;
-    },
-};
+constinit const TUnit TerminalWidgetSetUnit =
+    TWidgetSetUnit<TTerminalWidgetSet>::Unit("TerminalWidgetSet");
 
 }  // namespace cp
