@@ -177,6 +177,10 @@ std::string DescribePendingLink(const TPXPendingLink& Entry) {
   if (Entry.PinList && !Entry.Pin)
     S += std::string(WantsSource ? " (no sink pin" : " (no source pin") + " at position " +
          cp::IntToStr(Entry.Position) + " yet)";
+  // A stored name may hold any byte: control characters would act on the terminal it is
+  // printed to. They read '?', as formconv shows them.
+  for (char& C : S)
+    if (static_cast<unsigned char>(C) < 32 || C == 127) C = '?';
   return S;
 }
 
