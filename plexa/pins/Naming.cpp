@@ -183,13 +183,14 @@ TPXPin* FindCandidate(TPXPin* Pin, cp::TComponent* Root, std::string_view Name,
   cp::TComponent* R = Own;
   if (Root && Root != Own) {
     R = RootOwner(Root);
-    // Candidates there read Root's name "." component "." entry.
+    // Candidates there read Root's name "." component "." entry. A root without a name offers
+    // none: its names would read as those of the pin's own root, and a copy of a root would
+    // take the original's links.
     const std::string& Prefix = Root->Name();
-    if (!Prefix.empty()) {
-      if (Name.size() <= Prefix.size() || !Name.starts_with(Prefix) || Name[Prefix.size()] != '.')
-        return nullptr;
-      Name.remove_prefix(Prefix.size() + 1);
-    }
+    if (Name.size() <= Prefix.size() || Prefix.empty() || !Name.starts_with(Prefix) ||
+        Name[Prefix.size()] != '.')
+      return nullptr;
+    Name.remove_prefix(Prefix.size() + 1);
   }
   const size_t Dot = Name.find('.');
   if (!R || Dot == std::string_view::npos) return nullptr;

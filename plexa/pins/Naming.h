@@ -38,10 +38,10 @@ void CollectPinsInRoot(cp::TStrings& List, TPXPin* P, std::string_view Separator
                        bool UseIndexNames);
 
 // What scanning Pin's candidates for the first whose path is exactly Name finds: under Root with
-// Root's name as prefix when Root is another root than Pin's own, else under Pin's own root
-// without one (type test CanLinkWith, separator "."). Component names hold no dot, so only the
-// components that Name's component part names can hold such a candidate: the others are passed
-// over without listing their pins.
+// Root's name as prefix when Root is another root than Pin's own (nothing when Root has no
+// name), else under Pin's own root without one (type test CanLinkWith, separator ".").
+// Component names hold no dot, so only the components that Name's component part names can
+// hold such a candidate: the others are passed over without listing their pins.
 TPXPin* FindCandidate(TPXPin* Pin, cp::TComponent* Root, std::string_view Name, bool UseIndexNames);
 
 }  // namespace plexa

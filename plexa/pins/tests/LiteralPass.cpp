@@ -67,9 +67,10 @@ void LiteralPass(cp::TComponent* C) {
 TPXPin* LiteralLookup(TPXPin* Pin, cp::TComponent* Root, const std::string& Name,
                       bool UseIndexNames) {
   cp::TStringList Candidates;
-  if (Root && Root != RootOwner(Pin->OwnerComponent))
+  if (Root && Root != RootOwner(Pin->OwnerComponent)) {
+    if (Root->Name().empty()) return nullptr;  // an unnamed root is no other root's candidate
     CollectPinsFrom(Candidates, Root, Pin, ".", true, Root->Name(), UseIndexNames);
-  else
+  } else
     CollectPinsInRoot(Candidates, Pin, ".", true, UseIndexNames);
   for (int32_t I = 0; I < Candidates.Count(); ++I)
     if (Candidates.Strings(I) == Name) return static_cast<TPXPin*>(Candidates.Objects(I));
