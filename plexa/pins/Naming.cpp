@@ -9,6 +9,10 @@
 #include <plexa/platform/core/Cast.h>
 #include <plexa/platform/core/Text.h>
 
+#if defined(PLX_TEST_SEAMS)
+#include <plexa/pins/tests/Seams.h>
+#endif
+
 namespace plexa {
 
 bool InheritsFromClassName(const cp::TObject* Obj, std::string_view ClassName) {
@@ -175,10 +179,23 @@ TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::st
 
 }  // namespace
 
+std::string detail::PinListProperty(cp::TComponent* C, const TPXPinList* List) {
+  std::string Found;
+  if (!C) return Found;
+  ForEachPinProperty(
+      C, "TPXPin", [](const cp::TPropInfo&, cp::TObject*) {},
+      [&](const cp::TPropInfo& Prop, TPXPinList& L) {
+        if (&L == List && Found.empty()) Found = Prop.Name;
+      });
+  return Found;
+}
+
 TPXPin* FindCandidate(TPXPin* Pin, cp::TComponent* Root, std::string_view Name,
                       bool UseIndexNames) {
   if (!Pin) return nullptr;
+#if defined(PLX_TEST_SEAMS)
   if (detail::LookupProc) return detail::LookupProc(Pin, Root, std::string(Name), UseIndexNames);
+#endif
   cp::TComponent* Own = RootOwner(Pin->OwnerComponent);
   cp::TComponent* R = Own;
   if (Root && Root != Own) {

@@ -1,5 +1,6 @@
 #include <plexa/pins/tests/LiteralPass.h>
 
+#include <plexa/pins/tests/Seams.h>
 #include <plexa/platform/forms/Forms.h>
 
 namespace plexa::test {
@@ -16,8 +17,7 @@ void RetryEvery(cp::TList<T*>& Registry, F Retry) {
     int32_t J = I < Registry.Count() && Registry[I] == Member ? I : Registry.IndexOf(Member);
     if (J < 0) continue;
     if (Done) {
-      Registry.Delete(J);
-      detail::Unregistered(Member);
+      RemoveFromRegistry(Registry, Member);
       I = J;
     } else {
       I = J + 1;

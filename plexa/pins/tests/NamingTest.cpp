@@ -202,8 +202,8 @@ TEST_F(NamingTest, PendingSinkNamesIgnoreLetterCaseAndRetryInSortedOrder) {
   S->AddPendingSinkName("HZ.Input");
   S->AddPendingSinkName("hz.input");
   S->AddPendingSinkName("HY.Input");
-  ASSERT_EQ(S->PendingSinkNames->Count(), 2);
-  EXPECT_EQ(S->PendingSinkNames->Strings(1), "HZ.Input");  // the form added first
+  ASSERT_EQ(S->PendingSinkNames->size(), 2u);
+  EXPECT_EQ(std::next(S->PendingSinkNames->begin())->second, "HZ.Input");  // the form added first
   EXPECT_EQ(PendingSources->Count(), 1);
   EXPECT_TRUE(S->HasSinkPinsToStore());
 
