@@ -128,14 +128,10 @@ bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra,
   // Position K of the order is the link at index K less the dropped links before it.
   const int32_t N = SinkCount();
   if (!Watch.Alive()) return false;
-  int32_t Gone = 0;
-  uint64_t Drops = Links.FDrops;
+  TSinkLinks::TDropCount Dropped{0, 0, Links.FDrops};
   for (int32_t K = 0, End = N + Links.FDropped; K < End; ++K) {
-    const int32_t I = Links.IndexOf(static_cast<size_t>(K), Gone, Drops);
-    if (I < 0) {
-      ++Gone;
-      continue;
-    }
+    const int32_t I = Links.IndexOf(static_cast<size_t>(K), Dropped);
+    if (I < 0) continue;
     const int32_t Count = SinkCount();
     if (!Watch.Alive()) return false;
     if (I >= Count) break;
@@ -148,7 +144,7 @@ bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra,
         H(S, Value, Extra, I >= Count - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
     if (!Watch.Alive()) return false;
     if (!R.Contains(hrPushBack)) continue;
-    const int32_t Now = Links.IndexOf(static_cast<size_t>(K), Gone, Drops);
+    const int32_t Now = Links.IndexOf(static_cast<size_t>(K), Dropped);
     if (Now >= 0) BumpPenalty(Now);
     if (!Watch.Alive()) return false;
   }
@@ -329,15 +325,13 @@ void TSinkLinks::SetPenalty(size_t Slot, int32_t Value) {
   L.Penalty = Value;
 }
 
-int32_t TSinkLinks::IndexOf(size_t At, int32_t& Gone, uint64_t& Drops) const {
+int32_t TSinkLinks::IndexOf(size_t At, TDropCount& Dropped) const {
   const size_t N = FOrder.size();
-  if (Drops != FDrops) {
-    Drops = FDrops;
-    Gone = 0;
-    for (size_t K = 0; K < At && K < N; ++K) Gone += !Record(K).Sink;
-  }
+  if (Dropped.Drops != FDrops) Dropped = {0, 0, FDrops};  // counted again from the start
+  for (; Dropped.Upto < At && Dropped.Upto < N; ++Dropped.Upto)
+    Dropped.Before += !Record(Dropped.Upto).Sink;
   if (At < N && !Record(At).Sink) return -1;
-  return static_cast<int32_t>(At) - Gone;
+  return static_cast<int32_t>(At) - Dropped.Before;
 }
 
 void TSinkLinks::DecayAndSortAll() {

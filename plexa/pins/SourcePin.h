@@ -93,9 +93,15 @@ class TSinkLinks {
   void DropAll();
   void Bump(size_t Slot);
   void SetPenalty(size_t Slot, int32_t Value);
+  // The dropped links before position Upto of the order, counted when FDrops was Drops.
+  struct TDropCount {
+    size_t Upto;
+    int32_t Before;
+    uint64_t Drops;
+  };
   // The index among the live links of the link at position At of the order, or -1 when it was
-  // dropped. Gone counts the dropped links before At as of Drops; both are updated here.
-  int32_t IndexOf(size_t At, int32_t& Gone, uint64_t& Drops) const;
+  // dropped; Dropped is brought up to At.
+  int32_t IndexOf(size_t At, TDropCount& Dropped) const;
   void DecayAndSort() {
     // While no handler pushes back every penalty stays 0: nothing to decay, and the sort's
     // order of equal keys is known for the count.
