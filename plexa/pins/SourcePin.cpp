@@ -93,9 +93,26 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   // While sends run, the order only grows and dropped links leave their places empty.
   ++Links.FSending;
   try {
-    if (!(KeepsSinkAccessors() ? ServeLinks(Value, Extra, Watch)
-                               : ServeThroughAccessors(Value, Extra, Watch)))
-      return {};
+    if (!KeepsSinkAccessors()) {
+      if (!ServeThroughAccessors(Value, Extra, Watch)) return {};
+    } else {
+      // The records read directly, as the accessors would read them.
+      for (size_t K = 0, N = Links.FOrder.size(); K < N; ++K) {
+        // Pending links are resolved before each link is read, as the accessors do.
+        if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
+        const TSinkLink& L = Links.Record(K);
+        if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
+        const TPXHandlerResult R =
+            L.Handler(&static_cast<IPXPin&>(*L.Sink), Value, Extra,
+                      static_cast<int32_t>(K) == Links.FLast ? TPXDispatchFlags{dfLast}
+                                                             : TPXDispatchFlags{});
+        if (!Watch.Alive()) return {};
+        if (R.Contains(hrPushBack)) {
+          if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
+          if (Links.Record(K).Sink) Links.Bump(static_cast<size_t>(Links.FOrder[K]));
+        }
+      }
+    }
   } catch (...) {
     if (Watch.Alive()) --Links.FSending;
     throw;
@@ -103,28 +120,6 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   --Links.FSending;
   Links.DecayAndSort();
   return {};
-}
-
-// The records read directly, as the accessors would read them.
-inline bool TPXSourcePin::ServeLinks(int32_t Value, int32_t Extra, const TPinDestroyWatch& Watch) {
-  for (size_t K = 0, N = Links.FOrder.size(); K < N; ++K) {
-    // The accessors resolve pending links before each of the three reads of a link.
-    if (!NoPassDue())
-      for (int Read = 0; Read < 3; ++Read)
-        if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return false;
-    const TSinkLink& L = Links.Record(K);
-    if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
-    const TPXHandlerResult R =
-        L.Handler(&static_cast<IPXPin&>(*L.Sink), Value, Extra,
-                  static_cast<int32_t>(K) == Links.FLast ? TPXDispatchFlags{dfLast}
-                                                         : TPXDispatchFlags{});
-    if (!Watch.Alive()) return false;
-    if (R.Contains(hrPushBack)) {
-      if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return false;
-      if (Links.Record(K).Sink) Links.Bump(static_cast<size_t>(Links.FOrder[K]));
-    }
-  }
-  return true;
 }
 
 bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra,

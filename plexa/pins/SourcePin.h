@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,31 +43,21 @@ struct TSinkLink {
 // empty places outnumber the links: dropping any link costs the same, and a send's places hold.
 class TSinkLinks {
  public:
+  // Visits the live links in link order.
   class TIterator {
    public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = TSinkLink;
-    using difference_type = std::ptrdiff_t;
-    using reference = const TSinkLink&;
-    using pointer = const TSinkLink*;
-    TIterator(const TSinkLinks* Links = nullptr, size_t At = 0) : FLinks(Links), FAt(At) { Skip(); }
+    TIterator(const TSinkLinks* Links, size_t At) : FLinks(Links), FAt(At) { Skip(); }
     const TSinkLink& operator*() const { return FLinks->Record(FAt); }
-    const TSinkLink* operator->() const { return &**this; }
     TIterator& operator++() {
       ++FAt;
       Skip();
       return *this;
     }
-    TIterator operator++(int) {
-      TIterator Before = *this;
-      ++*this;
-      return Before;
-    }
-    friend bool operator==(const TIterator& A, const TIterator& B) { return A.FAt == B.FAt; }
+    bool operator==(const TIterator& Other) const { return FAt == Other.FAt; }
 
    private:
     void Skip() {
-      while (FLinks && FAt < FLinks->FOrder.size() && !FLinks->Record(FAt).Sink) ++FAt;
+      while (FAt < FLinks->FOrder.size() && !FLinks->Record(FAt).Sink) ++FAt;
     }
     const TSinkLinks* FLinks;
     size_t FAt;
@@ -167,15 +156,13 @@ class TPXSourcePin : public TPXPin {
   static constexpr uint32_t ctKeepsSinkAccessors = 1;
   template <class T>
   static constexpr uint32_t ClassTraits() {
-    if constexpr (requires {
-                    requires std::is_same_v<decltype(&T::SinkCount), int32_t (TPXSourcePin::*)()> &&
-                                 std::is_same_v<decltype(&T::SinkAt),
-                                                TPXSinkPin* (TPXSourcePin::*)(int32_t)> &&
-                                 std::is_same_v<decltype(&T::SinkHandler),
-                                                TPXStreamHandler (TPXSourcePin::*)(int32_t)>;
-                  })
-      return ctKeepsSinkAccessors;
-    return 0;
+    using P = TPXSourcePin;
+    constexpr bool Keeps = requires {
+      requires std::is_same_v<decltype(&T::SinkCount), decltype(&P::SinkCount)> &&
+                   std::is_same_v<decltype(&T::SinkAt), decltype(&P::SinkAt)> &&
+                   std::is_same_v<decltype(&T::SinkHandler), decltype(&P::SinkHandler)>;
+    };
+    return Keeps ? ctKeepsSinkAccessors : 0;
   }
 
   // Links by path name.
@@ -209,9 +196,7 @@ class TPXSourcePin : public TPXPin {
   // Drops Sink's record without resolving first; calls nothing.
   void EraseLinkOf(TPXSinkPin* Sink);
   void DestroyLinks();
-  // The two loops of a pass; they answer false when the pin is gone. ServeLinks reads the
-  // records itself, for classes that keep the accessors.
-  bool ServeLinks(int32_t Value, int32_t Extra, const TPinDestroyWatch& Watch);
+  // The loop of a pass for classes that override the accessors; false when the pin is gone.
   bool ServeThroughAccessors(int32_t Value, int32_t Extra, const TPinDestroyWatch& Watch);
   bool KeepsSinkAccessors() const {
     // The class changes only while the object is made or destroyed: the answer is kept for it.
