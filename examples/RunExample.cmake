@@ -214,6 +214,15 @@ elseif(STEP STREQUAL "pkgconfig")
   if(NOT libs STREQUAL "-lplx_pins -lplx_forms -lplx_streaming -lplx_core")
     message(FATAL_ERROR "pkg-config --libs plexa: ${libs}")
   endif()
+  # The widget-set chooser, with Qt: static linking adds Qt's libraries after Plexa's.
+  if(EXISTS ${PREFIX}/lib/pkgconfig/plexa-ws-qt.pc)
+    run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/lib/pkgconfig
+        pkg-config --static --libs-only-l plexa-widgetsets)
+    set(order "-lplx_widgetsets -lplx_ws_terminal -lplx_ws_qt -lplx_forms -lplx_streaming")
+    if(NOT output MATCHES "^${order} -lplx_core .*-lQt6Widgets")
+      message(FATAL_ERROR "pkg-config --static --libs plexa-widgetsets: ${output}")
+    endif()
+  endif()
   run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/lib/pkgconfig
       pkg-config --modversion plexa)
   if(NOT output STREQUAL "${VERSION}\n")
