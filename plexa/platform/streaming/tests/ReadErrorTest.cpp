@@ -197,8 +197,8 @@ TEST_F(ReadErrorTest, ReadFromTextTheErrorsNameTheLineAndColumnOfTheText) {
       Exception E = Failure([&] { ReadComponentFromText(Root, Text); }, C.Type);
       EXPECT_EQ(E.Line(), Line) << E.what();
       EXPECT_EQ(E.Column(), Column) << E.what();
-      EXPECT_EQ(E.Message(), "Line " + std::to_string(Line) + ", column " +
-                                 std::to_string(Column) + ": " + E.Problem());
+      EXPECT_EQ(E.Message(), "Line " + std::to_string(Line) + ", column " + std::to_string(Column) +
+                                 ": " + E.Problem());
       EXPECT_NE(E.Problem().find(C.Message), std::string::npos) << E.what();
       EXPECT_EQ(E.Problem().find("at byte"), std::string::npos) << E.what();
     }
