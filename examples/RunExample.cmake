@@ -236,7 +236,7 @@ elseif(STEP STREQUAL "plugin")
   expect_kind(${BINARY}/plugin_host static)
   run(${BINARY}/plugin_host ${BINARY}/clock_plugin.so)
   message("${output}")
-  if(NOT output MATCHES "plugin: 0 failed\nplugin: 0 failed\n")
+  if(NOT output MATCHES "plugin: the bar shows 42\nplugin: the bar shows 42\n")
     message(FATAL_ERROR "the plugin did not run twice")
   endif()
 
