@@ -23,15 +23,23 @@ function(configure)
       ${ARGN})
 endfunction()
 
-# install_into(<build tree> <prefix>): installs the build into the prefix. The tree's record of its
-# last install (install_manifest.txt, which uninstall reads) stays that of the user's own.
+# install_into(<build tree> <prefix> [THEN_UNINSTALL]): installs the build into the prefix, named
+# relative to its parent folder as a user may name it. The tree's record of its last install
+# (install_manifest.txt, which uninstall reads) stays that of the user's own.
 function(install_into build prefix)
   set(manifest ${build}/install_manifest.txt)
   set(kept)
   if(EXISTS ${manifest})
     file(READ ${manifest} kept)
   endif()
-  run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
+  get_filename_component(parent ${prefix} DIRECTORY)
+  get_filename_component(name ${prefix} NAME)
+  file(MAKE_DIRECTORY ${parent})
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${build} --prefix ${name}
+                  WORKING_DIRECTORY ${parent} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cmake --install ${build} --prefix ${name} (in ${parent}) failed:\n${out}")
+  endif()
   if(ARGV2 STREQUAL "THEN_UNINSTALL")
     run(${CMAKE_COMMAND} --build ${build} --target uninstall)
   endif()
@@ -101,6 +109,10 @@ if(STEP STREQUAL "install")
        ${PREFIX}/include/*.cpp)
   if(stray)
     message(FATAL_ERROR "installed but not part of the package: ${stray}")
+  endif()
+  file(STRINGS ${PREFIX}/lib/pkgconfig/plexa.pc line LIMIT_COUNT 1)
+  if(NOT line STREQUAL "prefix=${PREFIX}")
+    message(FATAL_ERROR "plexa.pc does not give the prefix ${PREFIX}: ${line}")
   endif()
   file(READ ${PREFIX}/include/plexa/Version.h text)
   if(NOT text MATCHES "#define PLX_VERSION_STRING \"${VERSION}\"")
@@ -201,6 +213,15 @@ elseif(STEP STREQUAL "pkgconfig")
   string(STRIP "${output}" libs)
   if(NOT libs STREQUAL "-lplx_pins -lplx_forms -lplx_streaming -lplx_core")
     message(FATAL_ERROR "pkg-config --libs plexa: ${libs}")
+  endif()
+  # The widget-set chooser, with Qt: static linking adds Qt's libraries after Plexa's.
+  if(EXISTS ${PREFIX}/lib/pkgconfig/plexa-ws-qt.pc)
+    run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/lib/pkgconfig
+        pkg-config --static --libs-only-l plexa-widgetsets)
+    set(order "-lplx_widgetsets -lplx_ws_terminal -lplx_ws_qt -lplx_forms -lplx_streaming")
+    if(NOT output MATCHES "^${order} -lplx_core .*-lQt6Widgets")
+      message(FATAL_ERROR "pkg-config --static --libs plexa-widgetsets: ${output}")
+    endif()
   endif()
   run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/lib/pkgconfig
       pkg-config --modversion plexa)
