@@ -36,6 +36,8 @@
 #include <plexa/platform/forms/Controls.h>
 #include <plexa/platform/forms/EndSignals.h>
 #include <plexa/platform/forms/Forms.h>
+#include <plexa/platform/forms/PostQueue.h>
+#include <plexa/platform/forms/WakePipe.h>
 
 namespace cp {
 
@@ -46,13 +48,24 @@ QColor ToQColor(TColor Color) {
   return QColor(GetRValue(C), GetGValue(C), GetBValue(C));
 }
 
+// Stored places, sizes and font heights span the 32-bit range. Qt is given them within 16 bits,
+// as the X protocol holds them and where Qt's own rectangle arithmetic cannot overflow; the model
+// keeps its values.
+constexpr int64_t MaxCoordinate = 32767;
+int QtPlace(int64_t V) {
+  return static_cast<int>(std::clamp(V, -MaxCoordinate - 1, MaxCoordinate));
+}
+int QtLength(int64_t V, int64_t Least) {
+  return static_cast<int>(std::clamp(V, Least, MaxCoordinate));
+}
+
 QFont ToQFont(const TFont& Font) {
   QFont F(QString::fromStdString(Font.Name()));
   F.setStyleHint(QFont::SansSerif);
-  int32_t H = Font.Height();
+  int64_t H = Font.Height();
   // A negative height is the character height; a positive one includes the internal leading.
-  int Pixels = H < 0 ? -H : H > 0 ? std::max(1, H * 11 / 13) : 11;
-  F.setPixelSize(Pixels);
+  int64_t Pixels = H < 0 ? -H : H > 0 ? std::max<int64_t>(1, H * 11 / 13) : 11;
+  F.setPixelSize(QtLength(Pixels, 1));
   F.setBold(Font.Style().Contains(fsBold));
   F.setItalic(Font.Style().Contains(fsItalic));
   F.setUnderline(Font.Style().Contains(fsUnderline));
@@ -128,8 +141,8 @@ class TQtPeer : public TControlPeer {
   virtual void Sync(TPeerChange What) {
     switch (What) {
       case TPeerChange::Bounds:
-        FWidget->setGeometry(FControl.Left(), FControl.Top(), std::max(0, FControl.Width()),
-                             std::max(0, FControl.Height()));
+        FWidget->setGeometry(QtPlace(FControl.Left()), QtPlace(FControl.Top()),
+                             QtLength(FControl.Width(), 0), QtLength(FControl.Height(), 0));
         break;
       case TPeerChange::Visible:
         FWidget->setVisible(FControl.Visible());
@@ -214,10 +227,18 @@ class TWindowPeer : public TQtPeer {
   }
   void ApplyBounds() {
     FMargins = Frame();
-    int W = FControl.Width() - FMargins.left() - FMargins.right();
-    int H = FControl.Height() - FMargins.top() - FMargins.bottom();
-    FWidget->setGeometry(FControl.Left() + FMargins.left(), FControl.Top() + FMargins.top(),
-                         std::max(1, W), std::max(1, H));
+    int64_t W = int64_t{FControl.Width()} - FMargins.left() - FMargins.right();
+    int64_t H = int64_t{FControl.Height()} - FMargins.top() - FMargins.bottom();
+    // A window larger than the desktop would only cost its pixels' memory (a description can
+    // ask for 32767 by 32767): no larger one is made, and the model follows as it follows a
+    // window manager's limits.
+    QScreen* Screen = FWidget->screen() ? FWidget->screen() : QGuiApplication::primaryScreen();
+    QSize Desktop = Screen ? Screen->virtualSize() : QSize();
+    W = std::min<int64_t>(QtLength(W, 1), Desktop.isValid() ? Desktop.width() : MaxCoordinate);
+    H = std::min<int64_t>(QtLength(H, 1), Desktop.isValid() ? Desktop.height() : MaxCoordinate);
+    FWidget->setGeometry(QtPlace(int64_t{FControl.Left()} + FMargins.left()),
+                         QtPlace(int64_t{FControl.Top()} + FMargins.top()), QtLength(W, 1),
+                         QtLength(H, 1));
   }
   void WindowChanged() {
     if (!FWidget || !FWidget->isVisible()) return;
@@ -326,7 +347,8 @@ class TProgressPeer : public TQtPeer {
     // shade the whole fill by its length.
     if (SameRange && Bar()->style()->name() == QLatin1String("fusion")) {
       auto Edge = [&](int V) {
-        return static_cast<int>(static_cast<int64_t>(Bar()->width()) * (V - Min) / (Max - Min));
+        return static_cast<int>(int64_t{Bar()->width()} * (int64_t{V} - Min) /
+                                (int64_t{Max} - Min));
       };
       int From = std::min(Edge(Bar()->value()), Edge(Value)) - FillEdgeMargin;
       int To = std::max(Edge(Bar()->value()), Edge(Value)) + FillEdgeMargin;
@@ -486,7 +508,19 @@ bool TQtWidgetSet::DisplayReachable() {
 
 struct TQtWidgetSet::TImpl {
   std::unique_ptr<QApplication> OwnApp;
-  std::unique_ptr<QObject> Holder;  // parent of the timers and of posted work
+  std::unique_ptr<QObject> Holder;  // parent of the timers
+  // A post that finds the queue empty writes to PostWake, which Qt watches on the loop's thread:
+  // a round of posted work. (The pipe, unlike an event handed to Qt, synchronises in a way that
+  // thread checkers see.)
+  TWakePipe PostWake;
+  std::unique_ptr<QSocketNotifier> PostNotifier;
+  TPostQueue Posted{[this] {
+    if (PostWake.WriteFd() >= 0)
+      PostWake.Wake();
+    else
+      QMetaObject::invokeMethod(
+          Holder.get(), [this] { Posted.RunRound(); }, Qt::QueuedConnection);
+  }};
   std::unique_ptr<TWindowSystemWatcher> Watcher;
   // Text sizes in MeasuredFont; emptied when another font is measured or it grows too large.
   static constexpr size_t MeasuredLimit = 1024;
@@ -510,6 +544,14 @@ TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
   // The model decides when the program ends: closing the main form terminates it.
   QApplication::setQuitOnLastWindowClosed(false);
   F->Holder = std::make_unique<QObject>();
+  if (F->PostWake.ReadFd() >= 0) {
+    F->PostNotifier =
+        std::make_unique<QSocketNotifier>(F->PostWake.ReadFd(), QSocketNotifier::Read);
+    QObject::connect(F->PostNotifier.get(), &QSocketNotifier::activated, [Impl = F.get()] {
+      Impl->PostWake.Drain();
+      Impl->Posted.RunRound();
+    });
+  }
   F->Watcher = std::make_unique<TWindowSystemWatcher>(F->Holder.get());
   QCoreApplication::instance()->installNativeEventFilter(F->Watcher.get());
 }
@@ -517,6 +559,7 @@ TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
 TQtWidgetSet::~TQtWidgetSet() {
   if (WidgetSet() == this) SetWidgetSet(nullptr);
   QCoreApplication::instance()->removeNativeEventFilter(F->Watcher.get());
+  F->PostNotifier.reset();
   F->Holder.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   F->OwnApp.reset();
@@ -593,16 +636,7 @@ void TQtWidgetSet::ProcessMessages() {
 }
 
 void TQtWidgetSet::Post(std::function<void()> Proc) {
-  QMetaObject::invokeMethod(
-      F->Holder.get(),
-      [P = std::move(Proc)] {
-        try {
-          P();
-        } catch (...) {
-          HandleException(nullptr);
-        }
-      },
-      Qt::QueuedConnection);
+  F->Posted.Post(std::move(Proc));
 }
 
 void TQtWidgetSet::SetIcon(std::span<const uint8_t> Image) {
@@ -627,20 +661,6 @@ bool TQtWidgetSet::GrabWindowToPng(const TControl& Window, const std::string& Pa
   return W->grab().save(QString::fromStdString(Path), "PNG");
 }
 
-namespace {
-TQtWidgetSet* Installed = nullptr;
-}
-
-const TUnit QtWidgetSetUnit{
-    "QtWidgetSet",
-    [] {
-      Installed = new TQtWidgetSet;
-      SetWidgetSet(Installed);
-    },
-    [] {
-      delete Installed;
-      Installed = nullptr;
-    },
-};
+constinit const TUnit QtWidgetSetUnit = TWidgetSetUnit<TQtWidgetSet>::Unit("QtWidgetSet");
 
 }  // namespace cp

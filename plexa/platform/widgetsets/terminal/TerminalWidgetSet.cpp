@@ -1,6 +1,5 @@
 #include <plexa/platform/widgetsets/terminal/TerminalWidgetSet.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -26,7 +25,8 @@ namespace {
 constexpr int CellWidth = 8;
 constexpr int CellHeight = 16;
 
-int CeilDiv(int A, int B) {
+// Positions are computed in 64 bits: stored ones span the 32-bit range, and sums of them more.
+int64_t CeilDiv(int64_t A, int64_t B) {
   return A <= 0 ? 0 : (A + B - 1) / B;
 }
 
@@ -72,13 +72,22 @@ class TCanvas {
     FClip = {std::max(Left, 0), std::max(Top, 0), std::min(Right, FColumns),
              std::min(Bottom, FRows)};
   }
-  void Put(int Column, int Row, char32_t C) {
+  void Put(int64_t Column, int64_t Row, char32_t C) {
     if (Column < FClip.Left || Column >= FClip.Right || Row < FClip.Top || Row >= FClip.Bottom)
       return;
     FCells[static_cast<size_t>(Row)][static_cast<size_t>(Column)] = C;
   }
-  void Text(int Column, int Row, const std::u32string& S) {
-    for (size_t I = 0; I < S.size(); ++I) Put(Column + static_cast<int>(I), Row, S[I]);
+  // The visible part of S at Column.
+  void Text(int64_t Column, int64_t Row, const std::u32string& S) {
+    for (int64_t C = std::max<int64_t>(Column, FClip.Left);
+         C < FClip.Right && C - Column < static_cast<int64_t>(S.size()); ++C)
+      Put(C, Row, S[static_cast<size_t>(C - Column)]);
+  }
+  // The visible part of a bar of Cells cells at Column, the first Filled of them filled.
+  void Bar(int64_t Column, int64_t Row, int64_t Cells, int64_t Filled) {
+    for (int64_t C = std::max<int64_t>(Column, FClip.Left); C < FClip.Right && C - Column < Cells;
+         ++C)
+      Put(C, Row, C - Column < Filled ? U'#' : U'.');
   }
   std::vector<std::string> Lines() const {
     std::vector<std::string> R;
@@ -94,27 +103,26 @@ class TCanvas {
 };
 
 struct TScale {
-  int CellW;
-  int CellH;
-  int Column(int X) const { return X >= 0 ? X / CellW : -CeilDiv(-X, CellW); }
-  int Row(int Y) const { return Y >= 0 ? Y / CellH : -CeilDiv(-Y, CellH); }
+  int64_t CellW;
+  int64_t CellH;
+  int64_t Column(int64_t X) const { return X >= 0 ? X / CellW : -CeilDiv(-X, CellW); }
+  int64_t Row(int64_t Y) const { return Y >= 0 ? Y / CellH : -CeilDiv(-Y, CellH); }
 };
 
 // Draws the children of Parent whose client area starts at pixel (X, Y) of the window, the
 // window's client area starting at cell (1, 1).
-void DrawChildren(TCanvas& Canvas, const TScale& S, const TWinControl& Parent, int X, int Y) {
+void DrawChildren(TCanvas& Canvas, const TScale& S, const TWinControl& Parent, int64_t X,
+                  int64_t Y) {
   for (int32_t I = 0; I < Parent.ControlCount(); ++I) {
     const TControl* C = Parent.Controls(I);
     if (!C->Visible()) continue;
-    int Left = X + C->Left();
-    int Top = Y + C->Top();
-    int Column = 1 + S.Column(Left);
-    int Row = 1 + S.Row(Top);
+    int64_t Left = X + C->Left();
+    int64_t Top = Y + C->Top();
+    int64_t Column = 1 + S.Column(Left);
+    int64_t Row = 1 + S.Row(Top);
     if (auto* Bar = dynamic_cast<const TProgressBar*>(C)) {
-      int Cells =
-          std::max(1, static_cast<int>(std::lround(static_cast<double>(C->Width()) / S.CellW)));
-      int Filled = static_cast<int>(std::lround(Cells * Bar->Fraction()));
-      for (int K = 0; K < Cells; ++K) Canvas.Put(Column + K, Row, K < Filled ? U'#' : U'.');
+      int64_t Cells = std::max<int64_t>(1, std::llround(static_cast<double>(C->Width()) / S.CellW));
+      Canvas.Bar(Column, Row, Cells, std::llround(static_cast<double>(Cells) * Bar->Fraction()));
     } else if (auto* W = dynamic_cast<const TWinControl*>(C)) {
       DrawChildren(Canvas, S, *W, Left, Top);
     } else {
@@ -124,10 +132,10 @@ void DrawChildren(TCanvas& Canvas, const TScale& S, const TWinControl& Parent, i
 }
 
 void DrawWindow(TCanvas& Canvas, const TControl& Window, int Columns, int Rows) {
-  TScale S{std::max(CellWidth, CeilDiv(Window.Width(), Columns)),
-           std::max(CellHeight, CeilDiv(Window.Height(), Rows))};
-  int BoxW = std::clamp(CeilDiv(Window.Width(), S.CellW), 2, Columns);
-  int BoxH = std::clamp(CeilDiv(Window.Height(), S.CellH), 2, Rows);
+  TScale S{std::max<int64_t>(CellWidth, CeilDiv(Window.Width(), Columns)),
+           std::max<int64_t>(CellHeight, CeilDiv(Window.Height(), Rows))};
+  int BoxW = static_cast<int>(std::clamp<int64_t>(CeilDiv(Window.Width(), S.CellW), 2, Columns));
+  int BoxH = static_cast<int>(std::clamp<int64_t>(CeilDiv(Window.Height(), S.CellH), 2, Rows));
   Canvas.SetClip(0, 0, BoxW, BoxH);
   for (int R = 0; R < BoxH; ++R)
     for (int Col = 0; Col < BoxW; ++Col) {
@@ -183,7 +191,7 @@ class TTerminalWidgetSet::TPeer : public TControlPeer {
 class TTerminalWidgetSet::TTerminalMode {
  public:
   explicit TTerminalMode(TTerminalWidgetSet& WS)
-      : FWS(WS), FSignals(WS.FWake[1], {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) {
+      : FWS(WS), FSignals(WS.FWake.WriteFd(), {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) {
     if (isatty(WS.FInFd) && tcgetattr(WS.FInFd, &FSaved) == 0) {
       FRestore = true;
       termios Raw = FSaved;
@@ -214,14 +222,11 @@ class TTerminalWidgetSet::TTerminalMode {
 
 // ---- the widget set ----
 
-TTerminalWidgetSet::TTerminalWidgetSet(int InFd, int OutFd) : FInFd(InFd), FOutFd(OutFd) {
-  if (pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0) FWake[0] = FWake[1] = -1;
-}
+TTerminalWidgetSet::TTerminalWidgetSet(int InFd, int OutFd)
+    : FInFd(InFd), FOutFd(OutFd), FPosted([this] { FWake.Wake(); }) {}
 
 TTerminalWidgetSet::~TTerminalWidgetSet() {
   if (WidgetSet() == this) SetWidgetSet(nullptr);
-  for (int Fd : FWake)
-    if (Fd >= 0) close(Fd);
 }
 
 std::unique_ptr<TControlPeer> TTerminalWidgetSet::CreatePeer(TControl& Control) {
@@ -253,14 +258,11 @@ TSize TTerminalWidgetSet::TextExtent(const TFont& Font, std::string_view Text) {
 }
 
 void TTerminalWidgetSet::Post(std::function<void()> Proc) {
-  FPosted.push_back(std::move(Proc));
+  FPosted.Post(std::move(Proc));
 }
 
 void TTerminalWidgetSet::Quit() {
-  if (FWake[1] >= 0) {
-    char B = 0;
-    (void)!write(FWake[1], &B, 1);
-  }
+  FWake.Wake();  // a zero byte is no signal's number
 }
 
 void TTerminalWidgetSet::ScreenSize(int& Columns, int& Rows) const {
@@ -349,21 +351,9 @@ void TTerminalWidgetSet::FireDueTimers() {
   }
 }
 
-void TTerminalWidgetSet::RunPosted() {
-  for (size_t N = FPosted.size(); N > 0 && !FPosted.empty(); --N) {
-    std::function<void()> Proc = std::move(FPosted.front());
-    FPosted.pop_front();
-    try {
-      Proc();
-    } catch (...) {
-      HandleException(nullptr);
-    }
-  }
-}
-
 void TTerminalWidgetSet::Pump(TApplication* App, bool Wait) {
   int Timeout = 0;
-  if (Wait && FPosted.empty()) {
+  if (Wait && FPosted.Empty()) {
     Timeout = -1;
     if (!FTimers.empty()) {
       TClock::time_point Next =
@@ -374,22 +364,18 @@ void TTerminalWidgetSet::Pump(TApplication* App, bool Wait) {
       Timeout = static_cast<int>(std::clamp<int64_t>(Ms, 0, 60000));
     }
   }
-  pollfd Fds[2] = {{FWake[0], POLLIN, 0}, {FInputOpen ? FInFd : -1, POLLIN, 0}};
+  pollfd Fds[2] = {{FWake.ReadFd(), POLLIN, 0}, {FInputOpen ? FInFd : -1, POLLIN, 0}};
   int Ready = poll(Fds, 2, Timeout);
   if (Ready > 0) {
-    if (Fds[0].revents & POLLIN) {
-      char Buf[32];
-      ssize_t N;
-      while ((N = read(FWake[0], Buf, sizeof Buf)) > 0)
-        for (ssize_t I = 0; I < N; ++I) {
-          if (Buf[I] == SIGWINCH) FDirty = true;
-          if (IsEndSignal(Buf[I]) && App) EndOnSignal(*App);
-        }
-    }
+    if (Fds[0].revents & POLLIN)
+      for (char B : FWake.Drain()) {
+        if (B == SIGWINCH) FDirty = true;
+        if (IsEndSignal(B) && App) EndOnSignal(*App);
+      }
     if (Fds[1].revents & (POLLIN | POLLHUP | POLLERR)) HandleInput(App);
   }
   FireDueTimers();
-  RunPosted();
+  FPosted.RunRound();
   if (FDirty && FDrawing) Redraw(false);
 }
 
@@ -403,20 +389,7 @@ void TTerminalWidgetSet::ProcessMessages() {
   Pump(Application, false);
 }
 
-namespace {
-TTerminalWidgetSet* Installed = nullptr;
-}
-
-const TUnit TerminalWidgetSetUnit{
-    "TerminalWidgetSet",
-    [] {
-      Installed = new TTerminalWidgetSet(STDIN_FILENO, STDOUT_FILENO);
-      SetWidgetSet(Installed);
-    },
-    [] {
-      delete Installed;
-      Installed = nullptr;
-    },
-};
+constinit const TUnit TerminalWidgetSetUnit =
+    TWidgetSetUnit<TTerminalWidgetSet>::Unit("TerminalWidgetSet");
 
 }  // namespace cp
