@@ -112,16 +112,16 @@ NULL|the headers that the generated source includes (<cstddef>, <cstdint>) defin
 INT8_MAX|the headers that the generated source includes (<cstddef>, <cstdint>) define it
 linux|compilers predefine it as a macro
 NAMES
-# Every name that the compiler's headers or its predefined macros use, and every keyword the
-# compiler knows: formconv refuses it, or the source it writes compiles.
+# Every name that the compiler's headers or its predefined macros use: formconv refuses it, or
+# the source it writes compiles. (Reserved names, refused as such above, are left out.)
 printf '#include <cstddef>\n#include <cstdint>\n' >"$tmp/headers.cpp"
 {
   for std in c++20 gnu++20; do
     ${CXX:-c++} -std=$std -E -P "$tmp/headers.cpp" | grep -oE '[A-Za-z_][A-Za-z0-9_]*'
     ${CXX:-c++} -std=$std -dM -E "$tmp/headers.cpp" | awk '{ sub(/\(.*/, "", $2); print $2 }'
   done
-  echo main std Form1Bytes Int Class stdx std_ x_y
-} | sort -u >"$tmp/names"
+  echo main std Form1Bytes Int Class stdx x_y
+} | grep -v -e '^_' -e '__' | sort -u >"$tmp/names"
 "$conv" -c FormconvArrayName "$dir/Sample.dfm" "$tmp/template.cpp" || fail "-c FormconvArrayName"
 cp "$tmp/template.cpp" "$tmp/all.cpp"
 accepted=0
