@@ -107,6 +107,13 @@ class TSinkLinks {
   size_t FEqualCount = ~size_t{0};
 };
 
+// &T::SinkCount names Base's member exactly when no class between declares its own; one out of
+// reach counts as declared.
+template <class T, class Base>
+concept KeepsAccessorsOf = std::is_same_v<decltype(&T::SinkCount), decltype(&Base::SinkCount)> &&
+                           std::is_same_v<decltype(&T::SinkAt), decltype(&Base::SinkAt)> &&
+                           std::is_same_v<decltype(&T::SinkHandler), decltype(&Base::SinkHandler)>;
+
 class TPXSourcePin : public TPXPin {
   CP_CLASS(TPXSourcePin, TPXPin)
 
@@ -151,18 +158,11 @@ class TPXSourcePin : public TPXPin {
 
   // Noted in the class information of every class derived from this one (see TClassDef): the
   // class keeps this class's SinkCount, SinkAt and SinkHandler, so that a pass may read the
-  // records itself. &T::SinkCount names this class's member exactly when no class between
-  // declares its own; one out of reach counts as overridden.
+  // records itself.
   static constexpr uint32_t ctKeepsSinkAccessors = 1;
   template <class T>
   static constexpr uint32_t ClassTraits() {
-    using P = TPXSourcePin;
-    constexpr bool Keeps = requires {
-      requires std::is_same_v<decltype(&T::SinkCount), decltype(&P::SinkCount)> &&
-                   std::is_same_v<decltype(&T::SinkAt), decltype(&P::SinkAt)> &&
-                   std::is_same_v<decltype(&T::SinkHandler), decltype(&P::SinkHandler)>;
-    };
-    return Keeps ? ctKeepsSinkAccessors : 0;
+    return KeepsAccessorsOf<T, TPXSourcePin> ? ctKeepsSinkAccessors : 0;
   }
 
   // Links by path name.
