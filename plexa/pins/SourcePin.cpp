@@ -91,8 +91,16 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   TPinDestroyWatch Watch(DestroyWatch);
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
   // While sends run, the order only grows and dropped links leave their places empty.
-  ++Links.FSending;
-  try {
+  struct TSending {
+    TSinkLinks& Links;
+    const TPinDestroyWatch& Watch;
+    ~TSending() {
+      if (Watch.Alive()) --Links.FSending;
+    }
+  };
+  {
+    TSending Sending{Links, Watch};
+    ++Links.FSending;
     if (!KeepsSinkAccessors()) {
       if (!ServeThroughAccessors(Value, Extra, Watch)) return {};
     } else {
@@ -113,11 +121,7 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
         }
       }
     }
-  } catch (...) {
-    if (Watch.Alive()) --Links.FSending;
-    throw;
   }
-  --Links.FSending;
   Links.DecayAndSort();
   return {};
 }
