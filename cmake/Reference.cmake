@@ -63,3 +63,20 @@ if(PLX_TESTS)
   set_tests_properties(reference_documented reference_check PROPERTIES
     SKIP_REGULAR_EXPRESSION "reference: skipped")
 endif()
+
+# The public headers compiled as a program using them with strict warnings and plain -I (as
+# pkg-config gives them, where they are not system headers) stay quiet, with the build's compiler
+# and with clang when it is there.
+if(PLX_TESTS)
+  set(compilers ${CMAKE_CXX_COMPILER})
+  find_program(PLX_CLANGXX clang++ DOC "clang, for the check of the public headers' warnings")
+  if(PLX_CLANGXX AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND compilers ${PLX_CLANGXX})
+  endif()
+  list(JOIN compilers "|" compilers)
+  add_test(NAME public_headers_quiet
+    COMMAND ${CMAKE_COMMAND} "-DCXX=${compilers}" -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -DGENERATED=${PLX_GENERATED_INCLUDE_DIR}
+            -DUSE=${CMAKE_CURRENT_LIST_DIR}/tests/PublicHeaders.cpp
+            -DOUT=${PROJECT_BINARY_DIR}/public-headers -P ${CMAKE_CURRENT_LIST_DIR}/CheckHeaders.cmake)
+endif()

@@ -352,99 +352,100 @@ class TClassDef {
 
   // Integer (32-bit) property; Idents names some of its values.
   template <class G, class S = std::nullptr_t>
-  TClassDef& Int(std::string_view Name, G Get, S Set = nullptr,
+  TClassDef& Int(std::string_view Name, G Getter, S Setter = nullptr,
                  std::optional<int64_t> Default = std::nullopt, TIdentMap Idents = {}) {
-    TPropInfo& P = AddOrdinal(Name, tkInteger, Get, Set);
+    TPropInfo& P = AddOrdinal(Name, tkInteger, Getter, Setter);
     P.Default = Default;
     P.Idents = Idents;
     return *this;
   }
   template <class G, class S = std::nullptr_t>
-  TClassDef& Int64(std::string_view Name, G Get, S Set = nullptr,
+  TClassDef& Int64(std::string_view Name, G Getter, S Setter = nullptr,
                    std::optional<int64_t> Default = std::nullopt) {
-    AddOrdinal(Name, tkInt64, Get, Set).Default = Default;
+    AddOrdinal(Name, tkInt64, Getter, Setter).Default = Default;
     return *this;
   }
   template <class G, class S = std::nullptr_t>
-  TClassDef& Bool(std::string_view Name, G Get, S Set = nullptr,
+  TClassDef& Bool(std::string_view Name, G Getter, S Setter = nullptr,
                   std::optional<bool> Default = std::nullopt) {
-    TPropInfo& P = AddOrdinal(Name, tkBoolean, Get, Set);
+    TPropInfo& P = AddOrdinal(Name, tkBoolean, Getter, Setter);
     if (Default) P.Default = *Default ? 1 : 0;
     return *this;
   }
   template <class G, class S = std::nullptr_t>
-  TClassDef& Enum(std::string_view Name, G Get, S Set, std::span<const std::string_view> Names,
+  TClassDef& Enum(std::string_view Name, G Getter, S Setter,
+                  std::span<const std::string_view> Names,
                   std::optional<int64_t> Default = std::nullopt) {
-    TPropInfo& P = AddOrdinal(Name, tkEnumeration, Get, Set);
+    TPropInfo& P = AddOrdinal(Name, tkEnumeration, Getter, Setter);
     P.Names = Names;
     P.Default = Default;
     return *this;
   }
   // A set of up to 32 members held as a TSet; Names gives the members by bit.
   template <class G, class S = std::nullptr_t>
-  TClassDef& Set(std::string_view Name, G Get, S Set, std::span<const std::string_view> Names,
+  TClassDef& Set(std::string_view Name, G Getter, S Setter, std::span<const std::string_view> Names,
                  std::optional<int64_t> Default = std::nullopt) {
-    TPropInfo& P = AddOrdinal(Name, tkSet, Get, Set);
+    TPropInfo& P = AddOrdinal(Name, tkSet, Getter, Setter);
     P.Names = Names;
     P.Default = Default;
     return *this;
   }
   template <class G, class S = std::nullptr_t>
-  TClassDef& Float(std::string_view Name, G Get, S Set = nullptr) {
+  TClassDef& Float(std::string_view Name, G Getter, S Setter = nullptr) {
     using V = typename detail::MemberTraits<G>::Value;
     TPropInfo& P = Add(Name, tkFloat);
-    P.Get = [Get](const TObject& O) -> TPropValue {
-      return static_cast<double>(detail::ReadMember(static_cast<const T&>(O), Get));
+    P.Get = [Getter](const TObject& O) -> TPropValue {
+      return static_cast<double>(detail::ReadMember(static_cast<const T&>(O), Getter));
     };
     if constexpr (!std::is_null_pointer_v<S>)
-      P.Set = [Set](TObject& O, const TPropValue& V2) {
-        detail::WriteMember(static_cast<T&>(O), Set, static_cast<V>(std::get<double>(V2)));
+      P.Set = [Setter](TObject& O, const TPropValue& V2) {
+        detail::WriteMember(static_cast<T&>(O), Setter, static_cast<V>(std::get<double>(V2)));
       };
     return *this;
   }
   template <class G, class S = std::nullptr_t>
-  TClassDef& Str(std::string_view Name, G Get, S Set = nullptr) {
+  TClassDef& Str(std::string_view Name, G Getter, S Setter = nullptr) {
     TPropInfo& P = Add(Name, tkString);
-    P.Get = [Get](const TObject& O) -> TPropValue {
-      return std::string(detail::ReadMember(static_cast<const T&>(O), Get));
+    P.Get = [Getter](const TObject& O) -> TPropValue {
+      return std::string(detail::ReadMember(static_cast<const T&>(O), Getter));
     };
     if constexpr (!std::is_null_pointer_v<S>)
-      P.Set = [Set](TObject& O, const TPropValue& V) {
-        detail::WriteMember(static_cast<T&>(O), Set, std::get<std::string>(V));
+      P.Set = [Setter](TObject& O, const TPropValue& V) {
+        detail::WriteMember(static_cast<T&>(O), Setter, std::get<std::string>(V));
       };
     return *this;
   }
   // A class-type property; the declared class comes from the getter's pointer type.
   template <class G, class S = std::nullptr_t>
-  TClassDef& Class(std::string_view Name, G Get, S Set = nullptr) {
+  TClassDef& Class(std::string_view Name, G Getter, S Setter = nullptr) {
     using V = typename detail::MemberTraits<G>::Value;
     static_assert(std::is_pointer_v<V>, "a class-type property answers a pointer");
     using C = std::remove_cv_t<std::remove_pointer_t<V>>;
     TPropInfo& P = Add(Name, tkClass);
     P.PropClass = &C::StaticClass();
-    P.Get = [Get](const TObject& O) -> TPropValue {
-      return static_cast<TObject*>(detail::ReadMember(static_cast<const T&>(O), Get));
+    P.Get = [Getter](const TObject& O) -> TPropValue {
+      return static_cast<TObject*>(detail::ReadMember(static_cast<const T&>(O), Getter));
     };
     if constexpr (!std::is_null_pointer_v<S>)
-      P.Set = [Set, Prop = P.Name](TObject& O, const TPropValue& V2) {
+      P.Set = [Setter, Prop = P.Name](TObject& O, const TPropValue& V2) {
         TObject* Value = std::get<TObject*>(V2);
         C* Typed = dynamic_cast<C*>(Value);
         if (Value && !Typed) detail::RaiseWrongClass(Value, C::StaticClass(), Prop);
-        detail::WriteMember(static_cast<T&>(O), Set, Typed);
+        detail::WriteMember(static_cast<T&>(O), Setter, Typed);
       };
     return *this;
   }
   // A method-pointer (event) property.
   template <class G, class S = std::nullptr_t>
-  TClassDef& Method(std::string_view Name, G Get, S Set = nullptr) {
+  TClassDef& Method(std::string_view Name, G Getter, S Setter = nullptr) {
     using V = typename detail::MemberTraits<G>::Value;
     TPropInfo& P = Add(Name, tkMethod);
-    P.Get = [Get](const TObject& O) -> TPropValue {
-      return detail::ReadMember(static_cast<const T&>(O), Get).ToMethod();
+    P.Get = [Getter](const TObject& O) -> TPropValue {
+      return detail::ReadMember(static_cast<const T&>(O), Getter).ToMethod();
     };
     if constexpr (!std::is_null_pointer_v<S>)
-      P.Set = [Set](TObject& O, const TPropValue& V2) {
-        detail::WriteMember(static_cast<T&>(O), Set, V::FromMethod(std::get<TMethod>(V2)));
+      P.Set = [Setter](TObject& O, const TPropValue& V2) {
+        detail::WriteMember(static_cast<T&>(O), Setter, V::FromMethod(std::get<TMethod>(V2)));
       };
     return *this;
   }
@@ -500,15 +501,15 @@ class TClassDef {
   }
 
   template <class G, class S>
-  TPropInfo& AddOrdinal(std::string_view Name, TTypeKind Kind, G Get, S Set) {
+  TPropInfo& AddOrdinal(std::string_view Name, TTypeKind Kind, G Getter, S Setter) {
     TPropInfo& P = Add(Name, Kind);
-    P.Get = [Get](const TObject& O) -> TPropValue {
-      return detail::ToOrdinal(detail::ReadMember(static_cast<const T&>(O), Get));
+    P.Get = [Getter](const TObject& O) -> TPropValue {
+      return detail::ToOrdinal(detail::ReadMember(static_cast<const T&>(O), Getter));
     };
     if constexpr (!std::is_null_pointer_v<S>) {
       using W = typename detail::MemberTraits<S>::Value;
-      P.Set = [Set](TObject& O, const TPropValue& Value) {
-        detail::WriteMember(static_cast<T&>(O), Set,
+      P.Set = [Setter](TObject& O, const TPropValue& Value) {
+        detail::WriteMember(static_cast<T&>(O), Setter,
                             detail::FromOrdinal<W>(std::get<int64_t>(Value)));
       };
     }
