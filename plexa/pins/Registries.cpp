@@ -48,7 +48,9 @@ struct TClassKinds {
 TClassKinds ClassKindsSeen[32];
 
 uint8_t KindsOf(const cp::TClassInfo& K) {
-  TClassKinds& Seen = ClassKindsSeen[(reinterpret_cast<uintptr_t>(&K) >> 4) % 32];
+  // Class descriptions lie at regular distances: the address is mixed before it picks a slot.
+  const uint64_t Mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&K)) * 0x9E3779B97F4A7C15u;
+  TClassKinds& Seen = ClassKindsSeen[Mixed >> 59];
   if (Seen.Class != &K) {
     Seen.Class = &K;
     Seen.Kinds = (K.InheritsFrom(&cp::TApplication::StaticClass()) ? ckApplication : 0) |
@@ -551,7 +553,8 @@ void KeepPending(TPXSourcePin* Pin, const std::string& Key, bool Retried) {
   const auto It = Pin->PendingSinkNames->find(Key);
   if (It == Pin->PendingSinkNames->end()) return;
   const bool Due = !Retried || MayReachOtherRoots(It->second);
-  if (Add(PendingSources, Pin, Source, Due)) return;  // filed with the others
+  // A source that joins the registry with other names held retries them all.
+  if (Add(PendingSources, Pin, Source, Due || Pin->PendingSinkNames->size() > 1)) return;
   TMember& M = *MemberOf(Pin);
   FileSourceName(M, It->first, It->second);
   if (Due) MakeNameDue(M, It->first);
@@ -650,9 +653,8 @@ void ResolutionPass(cp::TComponent* C) {
     ~TPassScope() { Resolving = false; }
   } Scope;
   TBookkeeping& B = *Books;
-  ++B.Pass;
-  B.WalkedRoots = B.WalkedLists = false;
-  // What was retried against some roots may find something in others.
+  // What was retried against some roots may find something in others. Made due before the pass
+  // begins, it is retried in every walk of this one and let go at its end.
   RootsFor(C, B.Roots);
   if (C && !B.Roots.empty()) {
     for (cp::TComponent* R : B.Roots)
@@ -663,6 +665,8 @@ void ResolutionPass(cp::TComponent* C) {
     B.LastRoots = B.Roots;
   }
   if (B.DesignSeen) EverythingDue();
+  ++B.Pass;
+  B.WalkedRoots = B.WalkedLists = false;
   if (!C)
     ResolvePendingIn(nullptr);
   else
