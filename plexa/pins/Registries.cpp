@@ -364,15 +364,13 @@ void Register(const cp::TComponent* Owner, const cp::TObject* Obj, TKind Kind, b
   M.Obj = Obj;
   M.Seq = ++Books->NextSeq;
   M.Kind = Kind;
-  // A new member is retried by the next pass: that pass may look at other roots than the
-  // lookup that left it pending.
+  // A new member is retried by the next pass, as a rule: that pass may look at other roots
+  // than the lookup that left it pending (see KeepPending for the exception).
   if (Due) MakeDue(M);
-  if (Kind == Sink) {
-    SyncSinkName(M);
-  } else if (Kind == List) {
-  } else if (auto* Names = static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames.get()) {
-    for (const auto& [Key, Name] : *Names) FileSourceName(M, Key, Name);
-  }
+  if (Kind == Sink) SyncSinkName(M);
+  if (Kind == Source)
+    if (auto* Names = static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames.get())
+      for (const auto& [Key, Name] : *Names) FileSourceName(M, Key, Name);
 }
 
 void Unregister(TBookkeeping::TMembers::iterator It) {
