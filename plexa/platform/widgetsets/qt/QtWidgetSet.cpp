@@ -604,27 +604,16 @@ TSize TQtWidgetSet::TextExtent(const TFont& Font, std::string_view Text) {
 void TQtWidgetSet::Run(TApplication& App) {
   if (App.Terminated()) return;
   // Ctrl-C in the launching terminal, or a request to terminate, ends the loop the way closing
-  // the main window does; the signal's handler only wakes the loop.
-  int Pipe[2];
-  if (pipe2(Pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    QApplication::exec();
-    return;
-  }
-  {
-    QSocketNotifier Notifier(Pipe[0], QSocketNotifier::Read);
-    QObject::connect(&Notifier, &QSocketNotifier::activated, [&App, Fd = Pipe[0]] {
-      char Buf[16];
-      ssize_t N;
-      bool End = false;
-      while ((N = read(Fd, Buf, sizeof Buf)) > 0)
-        for (ssize_t I = 0; I < N; ++I) End = End || IsEndSignal(Buf[I]);
-      if (End) EndOnSignal(App);
+  // the main window does, also when it came before the loop ran.
+  TEndSignalScope Signals;
+  std::unique_ptr<QSocketNotifier> Notifier;
+  if (EndSignalFd() >= 0) {
+    Notifier = std::make_unique<QSocketNotifier>(EndSignalFd(), QSocketNotifier::Read);
+    QObject::connect(Notifier.get(), &QSocketNotifier::activated, [&App] {
+      if (TakeEndSignal()) EndOnSignal(App);
     });
-    TSignalCatcher Signals(Pipe[1], {SIGINT, SIGTERM, SIGHUP});
-    QApplication::exec();
   }
-  close(Pipe[0]);
-  close(Pipe[1]);
+  QApplication::exec();
 }
 
 void TQtWidgetSet::Quit() {

@@ -191,7 +191,7 @@ class TTerminalWidgetSet::TPeer : public TControlPeer {
 class TTerminalWidgetSet::TTerminalMode {
  public:
   explicit TTerminalMode(TTerminalWidgetSet& WS)
-      : FWS(WS), FSignals(WS.FWake.WriteFd(), {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) {
+      : FWS(WS), FResize(WS.FWake.WriteFd(), {SIGWINCH}) {
     if (isatty(WS.FInFd) && tcgetattr(WS.FInFd, &FSaved) == 0) {
       FRestore = true;
       termios Raw = FSaved;
@@ -215,7 +215,8 @@ class TTerminalWidgetSet::TTerminalMode {
 
  private:
   TTerminalWidgetSet& FWS;
-  TSignalCatcher FSignals;
+  TEndSignalScope FEndSignals;  // RunProgram's, or one of its own
+  TSignalCatcher FResize;
   termios FSaved{};
   bool FRestore = false;
 };
@@ -364,15 +365,16 @@ void TTerminalWidgetSet::Pump(TApplication* App, bool Wait) {
       Timeout = static_cast<int>(std::clamp<int64_t>(Ms, 0, 60000));
     }
   }
-  pollfd Fds[2] = {{FWake.ReadFd(), POLLIN, 0}, {FInputOpen ? FInFd : -1, POLLIN, 0}};
-  int Ready = poll(Fds, 2, Timeout);
+  pollfd Fds[3] = {{FWake.ReadFd(), POLLIN, 0},
+                   {FInputOpen ? FInFd : -1, POLLIN, 0},
+                   {EndSignalFd(), POLLIN, 0}};
+  int Ready = poll(Fds, 3, Timeout);
   if (Ready > 0) {
     if (Fds[0].revents & POLLIN)
-      for (char B : FWake.Drain()) {
+      for (char B : FWake.Drain())
         if (B == SIGWINCH) FDirty = true;
-        if (IsEndSignal(B) && App) EndOnSignal(*App);
-      }
     if (Fds[1].revents & (POLLIN | POLLHUP | POLLERR)) HandleInput(App);
+    if ((Fds[2].revents & POLLIN) && TakeEndSignal() && App) EndOnSignal(*App);
   }
   FireDueTimers();
   FPosted.RunRound();
