@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <plexa/pins/Naming.h>
 #include <plexa/pins/PinList.h>
@@ -56,12 +57,6 @@ struct TDesignDocument::TRecord {
   std::string TargetEntry;
   std::string HolderText;  // "Label1.Input", when the record was made
   std::string Text;        // the stored name, when the record was made
-
-  bool Same(const TRecord& O) const {
-    return Holder == O.Holder && HolderEntry == O.HolderEntry && HolderIsSink == O.HolderIsSink &&
-           Live == O.Live &&
-           (Live ? Target == O.Target && TargetEntry == O.TargetEntry : Text == O.Text);
-  }
 };
 
 // A state of the form: its description (pending names kept), the numbers of its components and
@@ -581,43 +576,57 @@ void TDesignDocument::Restore(const std::shared_ptr<const TState>& State) {
 
 std::vector<TDesignDocument::TRecord> TDesignDocument::FileRecords(std::span<const uint8_t> Bytes,
                                                                    const TState& State) const {
+  // The state's records by what the file would store for them.
+  std::unordered_multimap<std::string, size_t> ByText;
+  for (size_t I = 0; I < State.Records.size(); ++I) {
+    const TRecord& S = State.Records[I];
+    ByText.emplace(S.HolderText + (S.HolderIsSink ? " < " : " > ") + S.Text, I);
+  }
+  std::unordered_map<std::string, uint32_t> Uids(State.Uids.begin(), State.Uids.end());
   std::vector<TRecord> Out;
-  std::vector<bool> Taken(State.Records.size(), false);
   formconv::TOutline O = formconv::ReadOutline(Bytes);
   for (const formconv::TStoredLink& L : O.Links) {
+    auto It = ByText.find(L.HolderPin + (L.HolderIsSink ? " < " : " > ") + L.Name);
+    if (It != ByText.end()) {
+      Out.push_back(State.Records[It->second]);
+      ByText.erase(It);
+      continue;
+    }
+    // A name that reading the file did not keep.
     TRecord R;
-    bool Found = false;
-    for (size_t I = 0; I < State.Records.size() && !Found; ++I) {
-      const TRecord& S = State.Records[I];
-      if (!Taken[I] && S.HolderText == L.HolderPin && S.HolderIsSink == L.HolderIsSink &&
-          S.Text == L.Name) {
-        Taken[I] = true;
-        R = S;
-        Found = true;
-      }
-    }
-    if (!Found) {
-      // A name that reading the file did not keep.
-      R.HolderEntry = L.HolderPin.substr(std::min(L.HolderPin.size(), L.Holder.size() + 1));
-      for (const auto& [Name, Uid] : State.Uids)
-        if (Name == L.Holder) R.Holder = Uid;
-      R.HolderIsSink = L.HolderIsSink;
-      R.HolderText = L.HolderPin;
-      R.Text = L.Name;
-    }
+    R.HolderEntry = L.HolderPin.substr(std::min(L.HolderPin.size(), L.Holder.size() + 1));
+    if (auto U = Uids.find(L.Holder); U != Uids.end()) R.Holder = U->second;
+    R.HolderIsSink = L.HolderIsSink;
+    R.HolderText = L.HolderPin;
+    R.Text = L.Name;
     Out.push_back(std::move(R));
   }
   return Out;
 }
 
+namespace {
+
+// What makes two records the same stored name, as one text.
+std::string IdentityKey(uint32_t Holder, const std::string& HolderEntry, bool HolderIsSink, bool Live,
+                        uint32_t Target, const std::string& TargetEntry, const std::string& Text) {
+  return std::to_string(Holder) + " " + HolderEntry + (HolderIsSink ? " < " : " > ") +
+         (Live ? std::to_string(Target) + " " + TargetEntry : "'" + Text);
+}
+
+}  // namespace
+
 void TDesignDocument::NoteRemovals(const TState& Before, const TState& After,
                                    const TSubject* Subject) {
-  std::vector<bool> Kept(After.Records.size(), false);
+  std::unordered_multiset<std::string> Kept;
+  for (const TRecord& R : After.Records)
+    Kept.insert(IdentityKey(R.Holder, R.HolderEntry, R.HolderIsSink, R.Live, R.Target, R.TargetEntry, R.Text));
   for (const TRecord& R : Before.Records) {
-    bool Still = false;
-    for (size_t I = 0; I < After.Records.size() && !Still; ++I)
-      if (!Kept[I] && After.Records[I].Same(R)) Kept[I] = Still = true;
-    if (!Still && (!Subject || Subject->Matches(R))) FRemoved.push_back(R);
+    auto It = Kept.find(IdentityKey(R.Holder, R.HolderEntry, R.HolderIsSink, R.Live, R.Target,
+                                    R.TargetEntry, R.Text));
+    if (It != Kept.end())
+      Kept.erase(It);
+    else if (!Subject || Subject->Matches(R))
+      FRemoved.push_back(R);
   }
 }
 
@@ -835,7 +844,8 @@ TEditResult TDesignDocument::Link(std::string_view A, std::string_view B, bool R
     if (!V.Sink->Connect(V.Source) || V.Sink->SourcePin != V.Source)
       throw cp::Exception("the link was refused: " + plexa::CheckLink(V.Source, V.Sink).Message);
     ForgetPendingSource(V.Sink);
-    return Done(V.Message);
+    return Done("Linked " + PathOf(V.Source) + " to " + PathOf(V.Sink) +
+                (V.ReplacedSource ? ", in place of " + PathOf(V.ReplacedSource) : ""));
   });
 }
 
@@ -1109,7 +1119,8 @@ TEditResult TDesignDocument::RepairPendingName(std::string_view HolderPath,
                   }
                   if (E.PinList) plexa::detail::MemberChanged(E.PinList);
                   plexa::ResolvePendingLinks(FRoot);
-                  return Done(V.Message);
+                  return Done("Linked " + PathOf(V.Source) + " to " + PathOf(V.Sink) +
+                              " in place of the stored name " + std::string(Awaited));
                 }
                 return Refused(std::string(HolderPath) + " waits for no name " +
                                std::string(Awaited));
@@ -1169,15 +1180,19 @@ std::vector<uint8_t> TDesignDocument::RunBytes() const {
 }
 
 std::vector<TDroppedName> TDesignDocument::NamesASaveWouldDrop() const {
+  auto Key = [](const TRecord& R) {
+    return IdentityKey(R.Holder, R.HolderEntry, R.HolderIsSink, R.Live, R.Target, R.TargetEntry, R.Text);
+  };
+  std::unordered_multiset<std::string> Kept;
+  for (const TRecord& R : FCurrent->Records) Kept.insert(Key(R));
+  for (const TRecord& R : FRemoved) Kept.insert(Key(R));
   std::vector<TDroppedName> Out;
-  std::vector<bool> Now(FCurrent->Records.size(), false), Gone(FRemoved.size(), false);
   for (const TRecord& R : FFileNames) {
-    bool Kept = false;
-    for (size_t I = 0; I < Now.size() && !Kept; ++I)
-      if (!Now[I] && FCurrent->Records[I].Same(R)) Now[I] = Kept = true;
-    for (size_t I = 0; I < Gone.size() && !Kept; ++I)
-      if (!Gone[I] && FRemoved[I].Same(R)) Gone[I] = Kept = true;
-    if (!Kept) Out.push_back({R.HolderText, R.Text});
+    auto It = Kept.find(Key(R));
+    if (It != Kept.end())
+      Kept.erase(It);
+    else
+      Out.push_back({R.HolderText, R.Text});
   }
   return Out;
 }
