@@ -1,6 +1,7 @@
 #include <plexa/pins/SourcePin.h>
 
-#include <cstring>
+#include <algorithm>
+#include <numeric>
 
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SinkPin.h>
@@ -8,60 +9,20 @@
 
 namespace plexa {
 
-namespace {
-
-#if defined(__GXX_ABI_VERSION)
-// The entry that Obj's class has in the virtual table slot of Pmf (the common C++ ABI: a
-// pointer to a virtual member holds 1 + the slot's byte offset).
-template <class C, class F>
-const void* SlotEntry(const C* Obj, F C::*Pmf) {
-  struct {
-    uintptr_t Ptr;
-    ptrdiff_t Adj;
-  } Rep;
-  static_assert(sizeof(Pmf) == sizeof(Rep));
-  std::memcpy(&Rep, &Pmf, sizeof Rep);
-  if (!(Rep.Ptr & 1)) return nullptr;
-  const auto* Table =
-      *reinterpret_cast<const void* const* const*>(reinterpret_cast<const char*>(Obj) + Rep.Adj);
-  return Table[(Rep.Ptr - 1) / sizeof(void*)];
-}
-
-// The accessors of TPXSourcePin itself, taken from an object while it is one.
-const void* BaseAccessors[3] = {nullptr, nullptr, nullptr};
-
-void NoteBaseAccessors(const TPXSourcePin* Pin) {
-  if (BaseAccessors[0]) return;
-  BaseAccessors[0] = SlotEntry(Pin, &TPXSourcePin::SinkCount);
-  BaseAccessors[1] = SlotEntry(Pin, &TPXSourcePin::SinkAt);
-  BaseAccessors[2] = SlotEntry(Pin, &TPXSourcePin::SinkHandler);
-}
-#endif
-
-}  // namespace
-
 const cp::TClassInfo& TPXSourcePin::StaticClass() {
   static const cp::TClassInfo Info = cp::TClassDef<TPXSourcePin>("TPXSourcePin").Build();
   return Info;
 }
 
-TPXSourcePin::TPXSourcePin(cp::TComponent* AOwner) : TPXPin(AOwner) {
-#if defined(__GXX_ABI_VERSION)
-  NoteBaseAccessors(this);  // while constructed, this object is a TPXSourcePin
-#endif
-}
+TPXSourcePin::TPXSourcePin(cp::TComponent* AOwner) : TPXPin(AOwner) {}
 
-bool TPXSourcePin::CheckAccessors() const {
-#if defined(__GXX_ABI_VERSION)
-  FPlainAccessors = BaseAccessors[0] &&
-                    SlotEntry(this, &TPXSourcePin::SinkCount) == BaseAccessors[0] &&
-                    SlotEntry(this, &TPXSourcePin::SinkAt) == BaseAccessors[1] &&
-                    SlotEntry(this, &TPXSourcePin::SinkHandler) == BaseAccessors[2];
-#else
-  FPlainAccessors = false;
-#endif
-  FAccessorsOf = *reinterpret_cast<const void* const*>(this);
-  return FPlainAccessors;
+bool TPXSourcePin::NoteClass(const std::type_info& Type) const {
+  // A class without CP_CLASS of its own answers its parent's information, which does not know
+  // what the class overrides.
+  const cp::TClassInfo& Class = ClassType();
+  FKeepsSinkAccessors = (Class.Traits & ctKeepsSinkAccessors) && Class.Type && *Class.Type == Type;
+  FClassSeen = &Type;
+  return FKeepsSinkAccessors;
 }
 
 void TPXSourcePin::DestroyLinks() {
@@ -87,7 +48,6 @@ void TPXSourcePin::BeforeDestruction() {
 TPXSourcePin::~TPXSourcePin() {
   DestroyLinks();
   DropAllLinks();  // a derived destructor may have linked it again since
-  Links.Clear();
   Watchers.Clear();
   Upstream.Clear();
   if (DestroyWatch) *DestroyWatch = 0;
@@ -106,9 +66,8 @@ bool TPXSourcePin::Connect(TPXPin* Pin) {
 }
 
 void TPXSourcePin::DropAllLinks() {
-  TSinkLink* R = Links.Records();
-  for (int32_t I = 0; I < Links.Count(); ++I) R[I].Sink->SourcePin = nullptr;
-  Links.Clear();
+  for (const TSinkLink& L : Links) L.Sink->SourcePin = nullptr;
+  Links.DropAll();
 }
 
 void TPXSourcePin::Disconnect() {
@@ -124,92 +83,76 @@ void TPXSourcePin::Disconnect() {
 }
 
 TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
-  if (!PlainAccessors()) return SendThroughAccessors(Value, Extra);
-  // The accessors' own steps, taken here: each resolves pending links first (which, while no
-  // pass is due, does nothing, and nothing runs between the three of one link), then reads the
-  // records by position. Their answers are the accessors' answers.
+  // A handler may free this pin: then the send stops without touching it again.
   TPinDestroyWatch Watch(DestroyWatch);
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
-  const int32_t N = Links.Count();
-  int32_t I = 0;
-  // While no pass is due (the accessors would only read) and the list keeps its version (no
-  // record added, dropped or moved), the records are where this pass found them and the count
-  // is N.
-  if (N > 0 && NoPassDue()) {
-    const uint64_t Version = Links.Version();
-    const TSinkLink* Records = Links.Records();
-    // Answers false when the pin is gone.
-    auto Steady = [&](auto Position) {
-      while (true) {
-        const TSinkLink& L = Records[Position(I)];
-        if (const TPXStreamHandler H = L.Handler) {
-          const TPXHandlerResult R =
-              H(L.Sink, Value, Extra, I == N - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
-          if (!Watch.Alive()) return false;
-          if (R.Contains(hrPushBack)) {
-            BumpPenalty(I);
-            if (!Watch.Alive()) return false;
-          }
-        }
-        if (++I == N) return true;
-        if (Links.Version() != Version || !NoPassDue()) [[unlikely]]
-          return true;
-      }
-    };
-    const int32_t* Map = Links.Map();
-    if (!(Map ? Steady([Map](int32_t K) { return Map[K]; }) : Steady([](int32_t K) { return K; })))
+  // While sends run, the order only grows and dropped links leave their places empty.
+  ++Links.FSending;
+  try {
+    if (!(KeepsSinkAccessors() ? ServeLinks(Value, Extra, Watch)
+                               : ServeThroughAccessors(Value, Extra, Watch)))
       return {};
+  } catch (...) {
+    if (Watch.Alive()) --Links.FSending;
+    throw;
   }
-  for (; I < N; ++I) {
-    TPXDispatchFlags Flags;
-    TPXStreamHandler H;
-    TPXSinkPin* S;
-    if (NoPassDue()) {
-      // The count is read once: the check that Links[I] makes, with its error, is taken here.
-      const int32_t Count = Links.Count();
-      if (I >= Count - 1) Flags = TPXDispatchFlags{dfLast};
-      if (I >= Count) cp::RaiseListIndexError(I);  // out of range raises as SinkHandler does
-      const TSinkLink& L = Links[I];
-      H = L.Handler;
-      S = L.Sink;
-    } else {
-      Flags = I >= SinkCount() - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{};
-      if (!Watch.Alive()) return {};
-      H = SinkHandler(I);
-      if (!Watch.Alive()) return {};
-      S = SinkAt(I);
-      if (!Watch.Alive()) return {};
-    }
-    if (!H) continue;
-    const TPXHandlerResult R = H(S, Value, Extra, Flags);
-    if (!Watch.Alive()) return {};
-    if (R.Contains(hrPushBack)) BumpPenalty(I);
-    if (!Watch.Alive()) return {};
-  }
-  if (!Watch.Alive()) return {};
-  DecayAndSort();
+  --Links.FSending;
+  Links.DecayAndSort();
   return {};
 }
 
-TPXHandlerResult TPXSourcePin::SendThroughAccessors(int32_t Value, int32_t Extra) {
-  // A handler may destroy this pin; then the pass stops without touching it again.
-  TPinDestroyWatch Watch(DestroyWatch);
-  const int32_t N = SinkCount();
-  for (int32_t I = 0; I < N; ++I) {
-    if (!Watch.Alive()) return {};
-    const TPXDispatchFlags Flags =
-        I >= SinkCount() - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{};
-    if (!Watch.Alive()) return {};
-    const TPXStreamHandler H = SinkHandler(I);
-    if (!Watch.Alive()) return {};
-    TPXSinkPin* S = SinkAt(I);
-    if (!Watch.Alive() || !H) continue;
-    const TPXHandlerResult R = H(S, Value, Extra, Flags);
-    if (Watch.Alive() && R.Contains(hrPushBack)) BumpPenalty(I);
+// The records read directly, as the accessors would read them.
+inline bool TPXSourcePin::ServeLinks(int32_t Value, int32_t Extra, const TPinDestroyWatch& Watch) {
+  for (size_t K = 0, N = Links.FOrder.size(); K < N; ++K) {
+    // The accessors resolve pending links before each of the three reads of a link.
+    if (!NoPassDue())
+      for (int Read = 0; Read < 3; ++Read)
+        if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return false;
+    const TSinkLink& L = Links.Record(K);
+    if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
+    const TPXHandlerResult R =
+        L.Handler(&static_cast<IPXPin&>(*L.Sink), Value, Extra,
+                  static_cast<int32_t>(K) == Links.FLast ? TPXDispatchFlags{dfLast}
+                                                         : TPXDispatchFlags{});
+    if (!Watch.Alive()) return false;
+    if (R.Contains(hrPushBack)) {
+      if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return false;
+      Links.Bump(static_cast<size_t>(Links.FOrder[K]));
+    }
   }
-  if (!Watch.Alive()) return {};
-  DecayAndSort();
-  return {};
+  return true;
+}
+
+bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra,
+                                         const TPinDestroyWatch& Watch) {
+  // Position K of the order is the link at index K less the dropped links before it.
+  const int32_t N = SinkCount();
+  if (!Watch.Alive()) return false;
+  int32_t Gone = 0;
+  uint64_t Drops = Links.FDrops;
+  for (int32_t K = 0, End = N + Links.FDropped; K < End; ++K) {
+    const int32_t I = Links.IndexOf(static_cast<size_t>(K), Gone, Drops);
+    if (I < 0) {
+      ++Gone;
+      continue;
+    }
+    const int32_t Count = SinkCount();
+    if (!Watch.Alive()) return false;
+    if (I >= Count) break;
+    const TPXStreamHandler H = SinkHandler(I);
+    if (!Watch.Alive()) return false;
+    TPXSinkPin* S = SinkAt(I);
+    if (!Watch.Alive()) return false;
+    if (!H) continue;
+    const TPXHandlerResult R =
+        H(S, Value, Extra, I >= Count - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
+    if (!Watch.Alive()) return false;
+    if (!R.Contains(hrPushBack)) continue;
+    const int32_t Now = Links.IndexOf(static_cast<size_t>(K), Gone, Drops);
+    if (Now >= 0) BumpPenalty(Now);
+    if (!Watch.Alive()) return false;
+  }
+  return true;
 }
 
 bool TPXSourcePin::CanLinkWith(TPXPin* Pin) {
@@ -258,12 +201,12 @@ int32_t TPXSourcePin::SinkCount() {
 
 TPXSinkPin* TPXSourcePin::SinkAt(int32_t Index) {
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return nullptr;
-  return Links[Index].Sink;
+  return Links.FRecords[Links.Place(Index)].Sink;
 }
 
 TPXStreamHandler TPXSourcePin::SinkHandler(int32_t Index) {
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
-  return Links[Index].Handler;
+  return Links.FRecords[Links.Place(Index)].Handler;
 }
 
 void TPXSourcePin::NotifyLinked(TPXSinkPin* Sink, TPXStreamHandler Handler) {
@@ -277,17 +220,12 @@ void TPXSourcePin::AddLink(TPXSinkPin* Sink) {
 }
 
 void TPXSourcePin::AddLink(TPXSinkPin* Sink, TPXStreamHandler Handler) {
-  Links.Add({Sink, Handler, 0});
+  Sink->LinkSlot = static_cast<int32_t>(Links.Add(Sink, Handler));
 }
 
 void TPXSourcePin::EraseLinkOf(TPXSinkPin* Sink) {
-  // A sink has one record at most; the newest links are at the end, and are the ones most often
-  // dropped again (components are freed last first).
-  for (int32_t I = Links.Count() - 1; I >= 0; --I)
-    if (Links[I].Sink == Sink) {
-      Links.Delete(I);
-      return;
-    }
+  const auto Slot = static_cast<size_t>(Sink->LinkSlot);
+  if (Slot < Links.FRecords.size() && Links.FRecords[Slot].Sink == Sink) Links.Drop(Slot);
 }
 
 void TPXSourcePin::RemoveLink(TPXSinkPin* Sink) {
@@ -298,74 +236,154 @@ void TPXSourcePin::RemoveLink(TPXSinkPin* Sink) {
 
 void TPXSourcePin::BumpPenalty(int32_t Index) {
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return;
-  TSinkLink& L = Links[Index];
-  if (L.Penalty < 10000) {
-    L.Penalty.Set(L.Penalty + 4);
-    Links.ForgetEqual();
-  }
+  Links.Bump(Links.Place(Index));
 }
 
-void TPXSourcePin::DecayAndSortRecords() {
-  const int32_t N = Links.Count();
-  TSinkLink* R = Links.Records();
-  if (N < 2) {
-    if (N == 1 && R[0].Penalty > 0) R[0].Penalty.Set(R[0].Penalty - 1);
+void TPXSourcePin::SetPenalty(int32_t Index, int32_t Value) {
+  Links.SetPenalty(Links.Place(Index), Value);
+}
+
+size_t TSinkLinks::SlotAt(int32_t Index) const {
+  if (Index < 0 || Index >= Count()) cp::RaiseListIndexError(Index);
+  if (FDropped == 0) return static_cast<size_t>(FOrder[static_cast<size_t>(Index)]);
+  for (size_t At = 0;; ++At)
+    if (Record(At).Sink && Index-- == 0) return static_cast<size_t>(FOrder[At]);
+}
+
+size_t TSinkLinks::Place(int32_t Index) {
+  if (FDropped > 0 && FSending == 0) Compact();
+  return SlotAt(Index);
+}
+
+size_t TSinkLinks::Add(TPXSinkPin* Sink, TPXStreamHandler Handler) {
+  size_t Slot = FRecords.size();
+  if (FFree.empty()) {
+    FRecords.push_back({Sink, Handler, 0});
+  } else {
+    Slot = static_cast<size_t>(FFree.back());
+    FFree.pop_back();
+    FRecords[Slot] = {Sink, Handler, 0};
+  }
+  FOrder.push_back(static_cast<int32_t>(Slot));
+  FLast = static_cast<int32_t>(FOrder.size()) - 1;
+  return Slot;
+}
+
+void TSinkLinks::Drop(size_t Slot) {
+  FPenalized -= FRecords[Slot].Penalty > 0;
+  FRecords[Slot] = {};
+  ++FDropped;
+  ++FDrops;
+  if (FSending > 0) {
+    while (FLast >= 0 && !Record(static_cast<size_t>(FLast)).Sink) --FLast;
     return;
   }
-  // While no handler pushes back all penalties are equal; the sort's order for them needs no
-  // comparison and, being exchanges, no move of a record either. Penalties found equal stay
-  // known to be so until something writes one or changes the list.
-  int32_t First;
-  bool Equal = Links.KnownEqual(First);
-  if (!Equal) {
-    Equal = true;
-    First = R[0].Penalty;
-    for (int32_t I = 1; I < N; ++I) Equal &= R[I].Penalty == First;
+  // Dropped links at the end leave at once; the others when they are half the order.
+  while (!FOrder.empty() && !Record(FOrder.size() - 1).Sink) {
+    FFree.push_back(FOrder.back());
+    FOrder.pop_back();
+    --FDropped;
   }
-  if (Equal) {
-    if (First > 0) {
-      for (int32_t I = 0; I < N; ++I) R[I].Penalty.Set(First - 1);
-      --First;
+  if (2 * FDropped > static_cast<int32_t>(FOrder.size())) Compact();
+  FLast = static_cast<int32_t>(FOrder.size()) - 1;
+}
+
+void TSinkLinks::DropAll() {
+  ++FDrops;
+  FPenalized = 0;
+  FLast = -1;
+  if (FSending > 0) {
+    for (int32_t Slot : FOrder) FRecords[static_cast<size_t>(Slot)] = {};
+    FDropped = static_cast<int32_t>(FOrder.size());
+    return;
+  }
+  FRecords.clear();
+  FOrder.clear();
+  FFree.clear();
+  FDropped = 0;
+}
+
+void TSinkLinks::Compact() {
+  size_t To = 0;
+  for (int32_t Slot : FOrder)
+    if (FRecords[static_cast<size_t>(Slot)].Sink)
+      FOrder[To++] = Slot;
+    else
+      FFree.push_back(Slot);
+  FOrder.resize(To);
+  FDropped = 0;
+  FLast = static_cast<int32_t>(To) - 1;
+}
+
+void TSinkLinks::Bump(size_t Slot) {
+  TSinkLink& L = FRecords[Slot];
+  if (!L.Sink || L.Penalty >= 10000) return;
+  FPenalized += L.Penalty == 0;
+  L.Penalty += 4;
+}
+
+void TSinkLinks::SetPenalty(size_t Slot, int32_t Value) {
+  TSinkLink& L = FRecords[Slot];
+  Value = std::clamp(Value, 0, 10003);
+  FPenalized += (Value > 0) - (L.Penalty > 0);
+  L.Penalty = Value;
+}
+
+int32_t TSinkLinks::IndexOf(size_t At, int32_t& Gone, uint64_t& Drops) const {
+  const size_t N = FOrder.size();
+  if (Drops != FDrops) {
+    Drops = FDrops;
+    Gone = 0;
+    for (size_t K = 0; K < At && K < N; ++K) Gone += !Record(K).Sink;
+  }
+  if (At < N && !Record(At).Sink) return -1;
+  return static_cast<int32_t>(At) - Gone;
+}
+
+void TSinkLinks::DecayAndSortAll() {
+  // In a send inside another one the penalties decay, and the order waits for the outer send.
+  if (FSending == 0 && FDropped > 0) Compact();
+  bool Equal = true;
+  if (FPenalized > 0) {
+    const int32_t* First = nullptr;
+    for (size_t At = 0; At < FOrder.size(); ++At) {
+      TSinkLink& L = FRecords[static_cast<size_t>(FOrder[At])];
+      if (!L.Sink) continue;
+      if (L.Penalty > 0 && --L.Penalty == 0) --FPenalized;
+      if (!First) First = &L.Penalty;
+      Equal &= L.Penalty == *First;
     }
-    Links.ReorderAsEqualKeys();
-    Links.NoteEqual(First);
+  }
+  if (FSending > 0) return;
+  const auto N = static_cast<int32_t>(FOrder.size());
+  if (!Equal) {
+    auto ByPenalty = [this](int32_t A, int32_t B) {
+      return FRecords[static_cast<size_t>(A)].Penalty - FRecords[static_cast<size_t>(B)].Penalty;
+    };
+    cp::QuickSort(FOrder.data(), 0, N - 1, ByPenalty);
     return;
   }
-  for (int32_t I = 0; I < N; ++I)
-    if (R[I].Penalty > 0) R[I].Penalty.Set(R[I].Penalty - 1);
-  Links.Sort([](const TSinkLink& A, const TSinkLink& B) { return A.Penalty - B.Penalty; });
-}
-
-void TSinkLinks::ReorderAsEqualKeys() {
-  const int32_t N = Count();
-  if (static_cast<size_t>(N) != FOrder.size()) {
-    Settle();
-    cp::TList<TSinkLink>::EqualKeyOrder(N, FOrder);
-    FExchanges = true;
+  // With every penalty equal the sort's order depends on the count alone, and it is an
+  // involution: it exchanges positions in pairs, which are kept for the count. Proof: with all
+  // keys equal no comparison moves I or J, so the first partition exchanges L + k with R - k
+  // until they meet: it reverses the range, leaving h = n div 2 items on each side of the
+  // middle (which stays, for odd n), and each side is then sorted alone. Let E(n)[k] be the
+  // position whose item the sort puts at k, e = E(h): E(n)[k] = n-1-e[k] for k < h, and
+  // E(n)[n-h+k] = h-1-e[k]. By induction from E(0) and E(1), the identity, E(n) is an
+  // involution with E(n)[n-1-k] = n-1-E(n)[k]: for k < h, j = E(n)[k] = n-h + (h-1-e[k]), so
+  // E(n)[j] = h-1-e[h-1-e[k]] = e[e[k]] = k, and E(n)[n-1-k] = E(n)[n-h + (h-1-k)] =
+  // h-1-e[h-1-k] = e[k] = n-1-E(n)[k]; the upper half follows from the lower by that symmetry.
+  if (FOrder.size() != FEqualCount) {
+    std::vector<int32_t> Order(static_cast<size_t>(N));
+    std::iota(Order.begin(), Order.end(), 0);
+    auto Same = [](int32_t, int32_t) { return 0; };
+    if (N > 1) cp::QuickSort(Order.data(), 0, N - 1, Same);
+    FEqualPairs.clear();
     for (int32_t K = 0; K < N; ++K)
-      FExchanges &= FOrder[static_cast<size_t>(FOrder[static_cast<size_t>(K)])] == K;
+      if (Order[static_cast<size_t>(K)] > K) FEqualPairs.emplace_back(K, Order[static_cast<size_t>(K)]);
+    FEqualCount = FOrder.size();
   }
-  ++FVersion;
-  if (FExchanges)
-    FFlipped = !FFlipped;  // an exchange applied twice leaves every record where it was
-  else
-    FRecords.Permute(FOrder, FScratch);
-}
-
-void TSinkLinks::Settle() {
-  if (!FFlipped) return;
-  ++FVersion;
-  FFlipped = false;
-  // Only an order made of exchanges is kept as a flag: the exchanges are made in place. Moving
-  // a record within the list writes no penalty.
-  TSinkLink* R = Records();
-  for (size_t K = 0; K < FOrder.size(); ++K) {
-    const auto J = static_cast<size_t>(FOrder[K]);
-    if (J <= K) continue;
-    std::swap(R[K].Sink, R[J].Sink);
-    std::swap(R[K].Handler, R[J].Handler);
-    std::swap(R[K].Penalty.FValue, R[J].Penalty.FValue);
-  }
+  ExchangeEqual();
 }
 
 }  // namespace plexa

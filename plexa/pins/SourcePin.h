@@ -2,6 +2,14 @@
 // handler negotiated for that sink and a penalty; SendData serves the sinks in the order of the
 // records, and that order adapts: a handler that pushes back is served later in the next passes.
 // Links are made and dropped by the sink pin; this pin's Connect only forwards to the sink.
+//
+// What a handler may do while SendData runs: link or unlink any sink of this source (its own
+// included), free sinks or their components, free this pin or its component, or send again.
+// The send never fails for it. Every link that was there when the send began and is still there
+// at its turn gets the value once, in link order; a link made during the send waits for the next
+// one, and so does the reordering when a send runs inside another one on the same pin. Once this
+// pin is freed the send stops without touching it. dfLast goes to the link that is the last one
+// when it is served.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -22,168 +32,96 @@ namespace plexa {
 
 class TPXSinkPin;
 
-namespace detail {
-// Writes of link penalties so far (see TPenalty).
-inline uint64_t PenaltyWrites = 0;
-}  // namespace detail
-
-// A link's penalty: reads as an int32_t. Every write from outside the source pin is counted, so
-// that a pass can tell without looking at them whether the penalties it last found all equal
-// may have changed; the pin's own writes keep its record of them up to date instead.
-class TPenalty {
- public:
-  constexpr TPenalty(int32_t Value = 0) : FValue(Value) {}
-  TPenalty(const TPenalty&) = default;
-  TPenalty& operator=(const TPenalty& Other) { return *this = Other.FValue; }
-  TPenalty& operator=(int32_t Value) {
-    ++detail::PenaltyWrites;
-    FValue = Value;
-    return *this;
-  }
-  operator int32_t() const { return FValue; }
-  TPenalty& operator+=(int32_t D) { return *this = FValue + D; }
-  TPenalty& operator-=(int32_t D) { return *this = FValue - D; }
-  TPenalty& operator++() { return *this += 1; }
-  TPenalty& operator--() { return *this -= 1; }
-
- private:
-  friend class TPXSourcePin;
-  friend class TSinkLinks;
-  void Set(int32_t Value) { FValue = Value; }
-  int32_t FValue;
-};
-
 struct TSinkLink {
-  TPXSinkPin* Sink = nullptr;  // not owned
+  TPXSinkPin* Sink = nullptr;  // not owned; nil: the link was dropped and the record is unused
   TPXStreamHandler Handler;    // the source's handler for Sink, taken when the link was made
-  TPenalty Penalty = 0;        // 0 .. 10003; lower is served first
-  // Fills the record to 32 bytes, so that the sort moves it in two whole halves: copying
-  // around tail padding makes overlapping moves that stall every swap.
-  int32_t Unused = 0;
+  int32_t Penalty = 0;         // 0 .. 10003; lower is served first
 };
-static_assert(sizeof(TSinkLink) == 32);
 
-// A source pin's link records in link order. A pass whose penalties are all equal reorders the
-// links as the list's sort orders equal keys; that order depends on the count only and, for the
-// counts it has been checked at, exchanges positions in pairs. The records then stay where they
-// are and are read through that exchange until the next pass undoes it or the list changes, so
-// that the steady state moves nothing.
+// A source pin's links: records that stay where they were made, and the link order as the
+// records' places. Only the pin changes them. A dropped link leaves its record empty, in its
+// place in the order, until no send runs and the order is next read by position (or the empty
+// places are half of it), so that dropping any link costs the same and a send's positions hold.
 class TSinkLinks {
  public:
-  template <class R>
   class TIterator {
    public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = TSinkLink;
     using difference_type = std::ptrdiff_t;
-    using reference = R&;
-    using pointer = R*;
+    using reference = const TSinkLink&;
+    using pointer = const TSinkLink*;
     TIterator() = default;
-    TIterator(R* Records, const int32_t* Map, int32_t I) : FRecords(Records), FMap(Map), FI(I) {}
-    R& operator*() const { return FRecords[FMap ? FMap[FI] : FI]; }
-    R* operator->() const { return &**this; }
+    TIterator(const TSinkLinks* Links, size_t At) : FLinks(Links), FAt(At) { SkipDropped(); }
+    const TSinkLink& operator*() const { return FLinks->Record(FAt); }
+    const TSinkLink* operator->() const { return &**this; }
     TIterator& operator++() {
-      ++FI;
+      ++FAt;
+      SkipDropped();
       return *this;
     }
     TIterator operator++(int) {
       TIterator T = *this;
-      ++FI;
+      ++*this;
       return T;
     }
-    friend bool operator==(const TIterator& A, const TIterator& B) { return A.FI == B.FI; }
+    friend bool operator==(const TIterator& A, const TIterator& B) { return A.FAt == B.FAt; }
 
    private:
-    R* FRecords = nullptr;
-    const int32_t* FMap = nullptr;
-    int32_t FI = 0;
+    void SkipDropped() {
+      while (FAt < FLinks->FOrder.size() && !FLinks->Record(FAt).Sink) ++FAt;
+    }
+    const TSinkLinks* FLinks = nullptr;
+    size_t FAt = 0;
   };
 
-  int32_t Count() const { return FRecords.Count(); }
-  bool Empty() const { return FRecords.Empty(); }
+  int32_t Count() const { return static_cast<int32_t>(FOrder.size()) - FDropped; }
+  bool Empty() const { return Count() == 0; }
   // Positions outside 0 .. Count - 1 raise EListError.
-  const TSinkLink& operator[](int32_t Index) const { return FRecords[Position(Index)]; }
-  TSinkLink& operator[](int32_t Index) { return FRecords[Position(Index)]; }
-
-  TIterator<TSinkLink> begin() { return {Records(), Map(), 0}; }
-  TIterator<TSinkLink> end() { return {Records(), Map(), Count()}; }
-  TIterator<const TSinkLink> begin() const { return {Records(), Map(), 0}; }
-  TIterator<const TSinkLink> end() const { return {Records(), Map(), Count()}; }
-
-  void Add(TSinkLink Link) {
-    Settle();
-    ++FVersion;
-    FRecords.Add(Link);
-  }
-  void Delete(int32_t Index) {
-    Settle();
-    ++FVersion;
-    FRecords.Delete(Index);
-  }
-  void Clear() {
-    ++FVersion;
-    FFlipped = false;
-    FRecords.Clear();
-  }
-  template <class Compare>
-  void Sort(Compare Cmp) {
-    Settle();
-    ++FVersion;
-    FRecords.Sort(Cmp);
-  }
-  // Reorders the links as Sort does when every key is equal.
-  void ReorderAsEqualKeys();
-  // Whether every penalty is known to be Value: a pass found them so and noted it, and since
-  // then no penalty was written and no record added, dropped or moved but by that reordering.
-  bool KnownEqual(int32_t& Value) const {
-    Value = FEqualValue;
-    return FEqualVersion == FVersion && FEqualWrites == detail::PenaltyWrites;
-  }
-  // The end of a pass in the steady state: when every penalty is known to be 0 and the order
-  // for this count is made of exchanges, applies it and answers true; else changes nothing.
-  bool ReorderKnownEqual() {
-    int32_t Value;
-    // Known equal means the last pass reordered this count, so FOrder is the order for it.
-    if (!KnownEqual(Value) || Value != 0 || !FExchanges) return false;
-    FFlipped = !FFlipped;
-    FEqualVersion = ++FVersion;
-    return true;
-  }
-  void ForgetEqual() { FEqualVersion = FVersion - 1; }
-  void NoteEqual(int32_t Value) {
-    FEqualValue = Value;
-    FEqualVersion = FVersion;
-    FEqualWrites = detail::PenaltyWrites;
-  }
-
-  // For passes: the records in storage order, and the position in it of the link at position I
-  // of link order is Map[I] when Map is not nil, else I.
-  TSinkLink* Records() { return FRecords.Empty() ? nullptr : &*FRecords.begin(); }
-  const TSinkLink* Records() const { return FRecords.Empty() ? nullptr : &*FRecords.begin(); }
-  const int32_t* Map() const { return FFlipped ? FOrder.data() : nullptr; }
-  // Changes whenever a record may have moved or the count changed.
-  uint64_t Version() const { return FVersion; }
+  const TSinkLink& operator[](int32_t Index) const { return FRecords[SlotAt(Index)]; }
+  TIterator begin() const { return {this, 0}; }
+  TIterator end() const { return {this, FOrder.size()}; }
 
  private:
-  int32_t Position(int32_t Index) const {
-    return FFlipped && static_cast<uint32_t>(Index) < static_cast<uint32_t>(Count())
-               ? FOrder[static_cast<size_t>(Index)]
-               : Index;
+  friend class TPXSourcePin;
+  const TSinkLink& Record(size_t At) const { return FRecords[static_cast<size_t>(FOrder[At])]; }
+  size_t SlotAt(int32_t Index) const;
+  // SlotAt, after taking the dropped links out of the order when no send runs.
+  size_t Place(int32_t Index);
+  size_t Add(TPXSinkPin* Sink, TPXStreamHandler Handler);
+  void Drop(size_t Slot);
+  void DropAll();
+  void Bump(size_t Slot);
+  void SetPenalty(size_t Slot, int32_t Value);
+  // The index among the live links of the link at position At of the order, or -1 when it was
+  // dropped. Gone counts the dropped links before At as of Drops; both are updated here.
+  int32_t IndexOf(size_t At, int32_t& Gone, uint64_t& Drops) const;
+  void DecayAndSort() {
+    // While no handler pushes back every penalty stays 0: nothing to decay, and the sort's
+    // order of equal keys is known for the count.
+    if ((FPenalized | FDropped | FSending) == 0 && FEqualCount == FOrder.size())
+      ExchangeEqual();
+    else
+      DecayAndSortAll();
   }
-  // Puts the records into link order.
-  void Settle();
+  void DecayAndSortAll();
+  void ExchangeEqual() {
+    int32_t* Order = FOrder.data();
+    for (const auto& [A, B] : FEqualPairs) std::swap(Order[A], Order[B]);
+  }
+  void Compact();
 
-  cp::TList<TSinkLink> FRecords;
-  uint64_t FVersion = 0;
-  bool FFlipped = false;
-  int32_t FEqualValue = 0;
-  uint64_t FEqualVersion = ~uint64_t{0};
-  uint64_t FEqualWrites = 0;
-  // The order that sorting FOrder.size() equal keys gives, whether it is made of exchanges,
-  // and room to apply it when it is not.
-  std::vector<int32_t> FOrder;
-  bool FExchanges = false;
-  std::vector<TSinkLink> FScratch;
+  std::vector<TSinkLink> FRecords;
+  std::vector<int32_t> FOrder;  // places of the records, in link order
+  std::vector<int32_t> FFree;   // places of records that are in no order, to reuse
+  int32_t FDropped = 0;         // entries of FOrder whose record is empty
+  int32_t FLast = -1;           // the position in FOrder of the last live link
+  int32_t FPenalized = 0;       // live links with a penalty above 0
+  int32_t FSending = 0;         // sends running on the pin
+  uint64_t FDrops = 0;          // links dropped so far
+  // What the sort exchanges when FEqualCount penalties are all equal.
+  std::vector<std::pair<int32_t, int32_t>> FEqualPairs;
+  size_t FEqualCount = ~size_t{0};
 };
 
 class TPXSourcePin : public TPXPin {
@@ -223,8 +161,27 @@ class TPXSourcePin : public TPXPin {
   void AddLink(TPXSinkPin* Sink, TPXStreamHandler Handler);
   void RemoveLink(TPXSinkPin* Sink);
   void BumpPenalty(int32_t Index);
-  void DecayAndSort() {
-    if (!Links.ReorderKnownEqual()) DecayAndSortRecords();
+  void DecayAndSort() { Links.DecayAndSort(); }
+  // Sets the penalty of the link at Index (held within 0 .. 10003), as passes would have left
+  // it: for tests that need the links in a given order. Passes alone change penalties otherwise.
+  void SetPenalty(int32_t Index, int32_t Value);
+
+  // Noted in the class information of every class derived from this one (see TClassDef): the
+  // class keeps this class's SinkCount, SinkAt and SinkHandler, so that a pass may read the
+  // records itself. &T::SinkCount names this class's member exactly when no class between
+  // declares its own.
+  static constexpr uint32_t ctKeepsSinkAccessors = 1;
+  template <class T>
+  static constexpr uint32_t ClassTraits() {
+    if constexpr (requires { &T::SinkCount; &T::SinkAt; &T::SinkHandler; })
+      return std::is_same_v<decltype(&T::SinkCount), int32_t (TPXSourcePin::*)()> &&
+                     std::is_same_v<decltype(&T::SinkAt), TPXSinkPin* (TPXSourcePin::*)(int32_t)> &&
+                     std::is_same_v<decltype(&T::SinkHandler),
+                                    TPXStreamHandler (TPXSourcePin::*)(int32_t)>
+                 ? ctKeepsSinkAccessors
+                 : 0;
+    else
+      return 0;  // one of them is out of reach: go through them
   }
 
   // Links by path name.
@@ -255,23 +212,22 @@ class TPXSourcePin : public TPXPin {
  private:
   // Clears every linked sink's SourcePin and drops the records; calls nothing.
   void DropAllLinks();
-  void DecayAndSortRecords();
   // Drops Sink's record without resolving first; calls nothing.
   void EraseLinkOf(TPXSinkPin* Sink);
   void DestroyLinks();
-  // Whether this pin's class keeps the accessors of this class: then a pass reads the records
-  // itself, which answers exactly what the accessors would.
-  bool PlainAccessors() const {
+  // The two loops of a pass; they answer false when the pin is gone. ServeLinks reads the
+  // records itself, for classes that keep the accessors.
+  bool ServeLinks(int32_t Value, int32_t Extra, const TPinDestroyWatch& Watch);
+  bool ServeThroughAccessors(int32_t Value, int32_t Extra, const TPinDestroyWatch& Watch);
+  bool KeepsSinkAccessors() const {
     // The class changes only while the object is made or destroyed: the answer is kept for it.
-    return *reinterpret_cast<const void* const*>(this) == FAccessorsOf ? FPlainAccessors
-                                                                       : CheckAccessors();
+    const std::type_info& Type = typeid(*this);
+    return &Type == FClassSeen ? FKeepsSinkAccessors : NoteClass(Type);
   }
-  bool CheckAccessors() const;
-  TPXHandlerResult SendThroughAccessors(int32_t Value, int32_t Extra);
+  bool NoteClass(const std::type_info& Type) const;
   bool FLinksDestroyed = false;
-  // The class (its virtual table) that PlainAccessors last answered for, and its answer.
-  mutable const void* FAccessorsOf = nullptr;
-  mutable bool FPlainAccessors = false;
+  mutable const std::type_info* FClassSeen = nullptr;
+  mutable bool FKeepsSinkAccessors = false;
 
   friend class TPXSinkPin;
 };

@@ -71,6 +71,14 @@ void PrintTable(const TTableReporter& T) {
                 Bare > 0 && Ours > 0 ? Cell(Ours / Bare, "%.2f").c_str() : "-");
   }
 
+  const double Steady = PerValue(T, "BM_SendDataTwoSources/which:0");
+  const double Pushing = PerValue(T, "BM_SendDataTwoSources/which:1");
+  const double Both = PerValue(T, "BM_SendDataTwoSources/which:2");
+  if (Steady > 0 && Pushing > 0 && Both > 0)
+    std::printf("\nTwo sources of 16 links, one pushing back every pass, ns per value: steady alone "
+                "%.1f, pushing alone %.1f, both in turn %.1f (%.2fx their mean alone)\n",
+                Steady, Pushing, Both, Both / ((Steady + Pushing) / 2));
+
   std::printf("\nLink plus unlink of one sink, ns\n\n| existing links | ours | Qt 6 |\n|---|---|---|\n");
   for (const char* N : {"0", "1024"}) {
     const TMeasure* Ours = Find(T, std::string("BM_LinkUnlink/") + N);
@@ -81,6 +89,11 @@ void PrintTable(const TTableReporter& T) {
   const TMeasure* L0 = Find(T, "BM_LinkUnlink/0");
   const TMeasure* L1 = Find(T, "BM_LinkUnlink/1024");
   if (L0 && L1) std::printf("\nat 1024 links / at none: %.2f\n", L1->Ns / L0->Ns);
+  const TMeasure* U0 = Find(T, "BM_UnlinkOneOf10000/oldest:0");
+  const TMeasure* U1 = Find(T, "BM_UnlinkOneOf10000/oldest:1");
+  if (U0 && U1)
+    std::printf("unlink and link again one of 10000 links, ns: the newest %.1f, the oldest %.1f (%.2fx)\n",
+                U0->Ns, U1->Ns, U1->Ns / U0->Ns);
   if (const TMeasure* B = Find(T, "BM_BytesPerLink/iterations:3"))
     std::printf("heap bytes per link: %.1f\n", B->Counters.count("bytes_per_link") ? B->Counters.at("bytes_per_link") : 0.0);
 

@@ -2,6 +2,9 @@
 // and passes whose handlers unlink or destroy pins.
 #include <plexa/pins/tests/TestPins.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 
@@ -100,7 +103,7 @@ TEST_F(SourcePinTest, ALinkPushingBackEveryPassRisesByThreeThenCyclesBelowTheCap
 
   // Raised only below 10000, by 4.
   for (auto [From, To] : {std::pair{10000, 10000}, {9999, 10003}, {0, 4}}) {
-    Source.Links[0].Penalty = From;
+    Source.SetPenalty(0, From);
     Source.BumpPenalty(0);
     EXPECT_EQ(Source.Links[0].Penalty, To);
   }
@@ -236,21 +239,6 @@ TEST_F(SourcePinTest, DependsOnFollowsUpstreamAndStopsAtCycles) {
   EXPECT_EQ(Source.SinkCount(), 0);
 }
 
-TEST_F(SourcePinTest, AHandlerUnlinkingLaterSinksEndsThePassWithAListError) {
-  Link("ABC");
-  Source.OnCall = [this](IPXPin* Pin, TPXDispatchFlags) {
-    if (Pin == static_cast<IPXPin*>(&Sink('A'))) {
-      Sink('B').Connect(nullptr);
-      Sink('C').Connect(nullptr);
-    }
-  };
-  EXPECT_THROW(Source.SendData(1, 0), cp::EListError);
-  Source.OnCall = nullptr;
-  EXPECT_EQ(Order(Source), "A");
-  Source.SendData(2, 0);
-  EXPECT_EQ(Served(), "A:0 A:2");  // the failed pass's call, then the next pass
-}
-
 TEST_F(SourcePinTest, AHandlerDestroyingItsSourceStopsThePass) {
   auto* Dying = new TLogSource(&Owner);
   std::vector<std::unique_ptr<TValueSink>> Own;
@@ -287,6 +275,22 @@ TEST_F(SourcePinTest, ANestedPassPassesTheNewsOfTheDeathOn) {
   EXPECT_EQ(Outer, 0);
   EXPECT_EQ(A.SourcePin, nullptr);
   EXPECT_EQ(B.SourcePin, nullptr);
+}
+
+// Overrides the accessors with the base's own: passes then go through them one by one.
+class TForwardingSource : public TLogSource {
+  CP_CLASS(TForwardingSource, TLogSource)
+
+ public:
+  using TLogSource::TLogSource;
+  int32_t SinkCount() override { return TLogSource::SinkCount(); }
+  TPXSinkPin* SinkAt(int32_t Index) override { return TLogSource::SinkAt(Index); }
+  TPXStreamHandler SinkHandler(int32_t Index) override { return TLogSource::SinkHandler(Index); }
+};
+
+const cp::TClassInfo& TForwardingSource::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TForwardingSource>("TForwardingSource").Build();
+  return Info;
 }
 
 // A source whose accessors are overridden: every pass must go through them. SinkAt answers a
@@ -336,31 +340,171 @@ TEST_F(SourcePinTest, APassAsksTheAccessorsOfAClassThatOverridesThem) {
   EXPECT_EQ(Mapped.Handlers, 3);
 }
 
-TEST_F(SourcePinTest, APassFollowsTheLiveRecordsAndCount) {
-  // A's handler drops B and links D: the pass serves the records as they are then, and the last
-  // flag goes by the live count.
-  Link("ABC");
-  TValueSink D(&Owner, 'D');
-  Source.OnCall = [&](IPXPin* Pin, TPXDispatchFlags) {
-    if (Pin != static_cast<IPXPin*>(&Sink('A'))) return;
-    Sink('B').Connect(nullptr);
-    D.Connect(&Source);
-  };
-  Source.SendData(1, 0);
-  EXPECT_EQ(Served(), "A:0 D:3 C:0 D:2");
+// Overrides the accessors but has its class information say that it keeps them: a pass that
+// reads the records itself never calls them.
+class TClaimingSource : public TMappedSource {
+  CP_CLASS(TClaimingSource, TMappedSource)
 
-  // A link added during the pass is not served in it, and then no served sink is the last.
-  Sinks.clear();
-  Source.OnCall = nullptr;
-  D.Connect(nullptr);
-  Link("AB");
-  TValueSink E(&Owner, 'E');
-  Source.OnCall = [&](IPXPin* Pin, TPXDispatchFlags) {
-    if (Pin == static_cast<IPXPin*>(&Sink('A'))) E.Connect(&Source);
+ public:
+  using TMappedSource::TMappedSource;
+  template <class T>
+  static constexpr uint32_t ClassTraits() {
+    return TPXSourcePin::ClassTraits<TLogSource>();
+  }
+};
+
+const cp::TClassInfo& TClaimingSource::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TClaimingSource>("TClaimingSource").Build();
+  return Info;
+}
+
+// A class derived from one that overrides them, without class information of its own.
+class TUndeclaredSource : public TForwardingSource {
+ public:
+  using TForwardingSource::TForwardingSource;
+  int32_t SinkCount() override {
+    ++Counts;
+    return TForwardingSource::SinkCount();
+  }
+  int Counts = 0;
+};
+
+TEST_F(SourcePinTest, APassReadsTheRecordsItselfExactlyForClassesThatKeepTheAccessors) {
+  constexpr uint32_t Keeps = TPXSourcePin::ctKeepsSinkAccessors;
+  EXPECT_EQ(TPXSourcePin::StaticClass().Traits & Keeps, Keeps);
+  EXPECT_EQ(TLogSource::StaticClass().Traits & Keeps, Keeps);
+  EXPECT_EQ(TValueSource::StaticClass().Traits & Keeps, Keeps);
+  EXPECT_EQ(TForwardingSource::StaticClass().Traits & Keeps, 0u);
+  EXPECT_EQ(TMappedSource::StaticClass().Traits & Keeps, 0u);
+
+  // What the class information says is what a pass does: TClaimingSource's accessors are not
+  // called, TMappedSource's are.
+  TClaimingSource Claiming(&Owner);
+  TMappedSource Mapped(&Owner);
+  TValueSink A(&Owner, 'A'), B(&Owner, 'B');
+  ASSERT_TRUE(A.Connect(&Claiming));
+  ASSERT_TRUE(B.Connect(&Mapped));
+  Claiming.Counts = Claiming.Ats = Claiming.Handlers = Mapped.Counts = 0;
+  Claiming.SendData(1, 0);
+  Mapped.SendData(1, 0);
+  EXPECT_EQ(Claiming.Counts + Claiming.Ats + Claiming.Handlers, 0);
+  ASSERT_EQ(Claiming.Calls.size(), 2u);  // the announcement, then the pass
+  EXPECT_EQ(Claiming.Calls[1].Handler, 1);  // the record's handler, not SinkHandler's
+  EXPECT_EQ(Mapped.Counts, 2);
+
+  // A class the information does not describe goes through its accessors.
+  TUndeclaredSource Undeclared(&Owner);
+  TValueSink C(&Owner, 'C');
+  ASSERT_TRUE(C.Connect(&Undeclared));
+  Undeclared.Counts = 0;
+  Undeclared.SendData(1, 0);
+  EXPECT_EQ(Undeclared.Counts, 2);
+}
+
+// A handler that changes the links of the source that is sending: the pass serves once each
+// link that was there when it began and is still there at its turn, in link order, never fails,
+// and leaves links made meanwhile to the next pass. The same for a source that goes through its
+// accessors.
+TEST_F(SourcePinTest, AHandlerMayChangeTheLinksOfTheSendingSource) {
+  struct TRun {
+    cp::TComponent* SinkOwner = nullptr;  // outlives the source's component
+    THost* Host = nullptr;
+    std::map<char, TValueSink*> Sinks;
+    std::string Log;
+    void Unlink(char L) { Sinks.at(L)->Connect(nullptr); }
+    void Free(char L) {
+      delete Sinks.at(L);
+      Sinks.erase(L);
+    }
+    void Link(char L) {
+      Sinks[L] = new TValueSink(SinkOwner, L);
+      Sinks[L]->Connect(Host->Output);
+    }
+    void FreeSource() { Host->Free(); }
   };
-  Source.SendData(1, 0);
-  EXPECT_EQ(Served(), "A:0 E:3 B:0");
-  Source.OnCall = nullptr;
+  struct TCase {
+    const char* What;
+    std::string Labels;
+    char At;  // whose handler acts, in its first call
+    std::function<void(TRun&)> Act;
+    std::string Served, Next;  // calls as label:flags; Next is empty when the source is gone
+  };
+  const TCase Cases[] = {
+      {"unlink itself", "ABC", 'B', [](TRun& R) { R.Unlink('B'); }, "A:0 B:0 C:2", "C:0 A:2"},
+      {"unlink the next", "ABC", 'A', [](TRun& R) { R.Unlink('B'); }, "A:0 C:2", "C:0 A:2"},
+      {"unlink an earlier one", "ABC", 'B', [](TRun& R) { R.Unlink('A'); }, "A:0 B:0 C:2",
+       "C:0 B:2"},
+      {"unlink the last", "ABC", 'B', [](TRun& R) { R.Unlink('C'); }, "A:0 B:0", "B:0 A:2"},
+      {"free its own sink", "ABC", 'B', [](TRun& R) { R.Free('B'); }, "A:0 B:0 C:2", "C:0 A:2"},
+      {"free the next sink", "ABC", 'A', [](TRun& R) { R.Free('B'); }, "A:0 C:2", "C:0 A:2"},
+      {"link a new sink", "ABC", 'A', [](TRun& R) { R.Link('D'); }, "A:0 D:3 B:0 C:0",
+       "C:0 D:0 A:0 B:2"},
+      {"unlink all", "ABC", 'A', [](TRun& R) { R.Host->Output->Disconnect(); }, "A:0", ""},
+      {"free the source's component", "ABC", 'B', [](TRun& R) { R.FreeSource(); }, "A:0 B:0",
+       ""},
+      {"send again", "ABC", 'B', [](TRun& R) { R.Host->Output->SendData(2, 0); },
+       "A:0 B:0 A:0 B:0 C:2 C:2", "C:0 B:0 A:2"},
+      {"all of them", "ABCDE", 'C',
+       [](TRun& R) {
+         R.Unlink('C');
+         R.Unlink('D');
+         R.Unlink('A');
+         R.Link('F');
+       },
+       "A:0 B:0 C:0 F:3 E:0", "F:0 E:0 B:2"},
+      {"all of them, the source's component last", "ABCDE", 'C',
+       [](TRun& R) {
+         R.Unlink('C');
+         R.Free('D');
+         R.Unlink('A');
+         R.Link('F');
+         R.FreeSource();
+       },
+       "A:0 B:0 C:0 F:3", ""},
+  };
+  for (bool Through : {false, true})
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(C.What) + (Through ? ", through the accessors" : ""));
+      TRun R;
+      R.SinkOwner = &Owner;
+      R.Host = THost::Make(&Owner, "", false, false);
+      R.Host->Output = Through ? new TForwardingSource(R.Host) : new TLogSource(R.Host);
+      for (char L : C.Labels) R.Link(L);
+      bool Acted = false;
+      R.Host->Output->OnCall = [&](IPXPin* Pin, TPXDispatchFlags Flags) {
+        const char L = dynamic_cast<TValueSink*>(Pin)->Label;
+        R.Log += (R.Log.empty() ? "" : " ") + std::string(1, L) + ':' +
+                 std::to_string(Flags.ToBits());
+        if (L == C.At && !Acted && !Flags.Contains(dfLinked)) {
+          Acted = true;
+          C.Act(R);
+        }
+      };
+      R.Log.clear();
+      TLogSource* Source = R.Host->Output;
+      int32_t Alive = 1;
+      Source->DestroyWatch = &Alive;
+      EXPECT_NO_THROW(Source->SendData(1, 0));
+      EXPECT_EQ(R.Log, C.Served);
+      if (!Alive) {
+        EXPECT_EQ(C.Next, "");
+        for (auto& [L, K] : R.Sinks) EXPECT_EQ(K->SourcePin, nullptr) << L;
+      } else {
+        Source->DestroyWatch = nullptr;
+        R.Log.clear();
+        Source->SendData(1, 0);
+        EXPECT_EQ(R.Log, C.Next);
+        Source->OnCall = nullptr;
+        std::string Linked;
+        for (auto& [L, K] : R.Sinks)
+          if (K->SourcePin) Linked += L;
+        std::string Ordered = Order(*Source);
+        std::sort(Ordered.begin(), Ordered.end());
+        EXPECT_EQ(Ordered, Linked);  // every linked sink has its one record
+        R.Host->Free();
+      }
+      for (auto& [L, K] : R.Sinks) delete K;
+    }
 }
 
 TEST_F(SourcePinTest, OnlyThePushBackBitOfAnAnswerCounts) {
@@ -393,22 +537,6 @@ TEST_F(SourcePinTest, DroppingLinksLeavesTheSinksOwnHandlerAndNames) {
     if (!Destroy) Up->Free();
   }
   StreamTypeNames.Clear();
-}
-
-// Overrides the accessors with the base's own: passes then go through them one by one.
-class TForwardingSource : public TLogSource {
-  CP_CLASS(TForwardingSource, TLogSource)
-
- public:
-  using TLogSource::TLogSource;
-  int32_t SinkCount() override { return TLogSource::SinkCount(); }
-  TPXSinkPin* SinkAt(int32_t Index) override { return TLogSource::SinkAt(Index); }
-  TPXStreamHandler SinkHandler(int32_t Index) override { return TLogSource::SinkHandler(Index); }
-};
-
-const cp::TClassInfo& TForwardingSource::StaticClass() {
-  static const cp::TClassInfo Info = cp::TClassDef<TForwardingSource>("TForwardingSource").Build();
-  return Info;
 }
 
 TEST_F(SourcePinTest, PassesAgreeWithThePlainPassOnRandomAnswersAndLinks) {
@@ -459,20 +587,18 @@ TEST_F(SourcePinTest, PassesAgreeWithThePlainPassOnRandomAnswersAndLinks) {
       const int32_t P = Pick(3) == 0 ? Pick(12) : Model[0].Penalty;
       Model[I].Penalty = P;
       for (TPXSourcePin* S : {static_cast<TPXSourcePin*>(&Source), static_cast<TPXSourcePin*>(&Through)})
-        S->Links[I].Penalty = P;
+        S->SetPenalty(I, P);
     } else {
       std::set<char> Pushing;
       const int Pushers = Pick(4) == 0 ? Pick(4) : 0;  // mostly equal penalties
-      // Sometimes the last handler of the pass writes a penalty through a record taken before
-      // the pass, as code that keeps a reference may.
+      // Sometimes the last handler of the pass sets a penalty, by its position before the pass.
       const int Written = Model.Count() > 0 && Pick(4) == 0 ? Pick(Model.Count()) : -1;
       const int32_t WrittenPenalty = Pick(3) == 0 ? Pick(12) : 0;
       for (TLogSource* S : {static_cast<TLogSource*>(&Source), static_cast<TLogSource*>(&Through)}) {
         S->OnCall = nullptr;
         if (Written < 0) continue;
-        TSinkLink& Held = S->Links[Written];
-        S->OnCall = [&Held, WrittenPenalty](IPXPin*, TPXDispatchFlags Flags) {
-          if (Flags.Contains(dfLast)) Held.Penalty = WrittenPenalty;
+        S->OnCall = [S, Written, WrittenPenalty](IPXPin*, TPXDispatchFlags Flags) {
+          if (Flags.Contains(dfLast)) S->SetPenalty(Written, WrittenPenalty);
         };
       }
       for (int K = 0; K < Pushers && Model.Count() > 0; ++K) Pushing.insert(Model[Pick(Model.Count())].Label);

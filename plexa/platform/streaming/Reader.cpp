@@ -31,10 +31,17 @@ TReader::TReader(TStream& Stream) : FStream(Stream) {}
 
 // ---- Errors and raw bytes -----------------------------------------------------------------
 
+namespace {
+// Whether Text[I] ends a line: LF, CR LF (at its LF) and a lone CR all do.
+bool EndsLine(std::string_view Text, size_t I) {
+  return Text[I] == '\n' || (Text[I] == '\r' && (I + 1 == Text.size() || Text[I + 1] != '\n'));
+}
+}  // namespace
+
 std::pair<int32_t, int32_t> TextPlace(std::string_view Text, size_t Offset) {
   int32_t Line = 1, Column = 1;
   for (size_t I = 0; I < Offset && I < Text.size(); ++I)
-    if (Text[I] == '\n') {
+    if (EndsLine(Text, I)) {
       ++Line;
       Column = 1;
     } else {
@@ -54,7 +61,7 @@ std::pair<int32_t, int32_t> TTextMap::TextPlaceOf(size_t TextOffset) const {
   if (FLineStarts.empty()) {
     FLineStarts.push_back(0);
     for (size_t I = 0; I < FText.size(); ++I)
-      if (FText[I] == '\n') FLineStarts.push_back(I + 1);
+      if (EndsLine(FText, I)) FLineStarts.push_back(I + 1);
   }
   // Beyond the end counts as the end, as in TextPlace.
   TextOffset = std::min(TextOffset, FText.size());

@@ -44,7 +44,8 @@ class TTextMap {
   mutable std::vector<size_t> FLineStarts;  // after each newline; empty until first needed
 };
 
-// The line and column (from 1; columns count bytes) of Offset in Text.
+// The line and column (from 1; columns count bytes; a line ends at LF, CR LF or a lone CR) of
+// Offset in Text.
 std::pair<int32_t, int32_t> TextPlace(std::string_view Text, size_t Offset);
 
 // Told after each root description that was read without error, once its components have had
