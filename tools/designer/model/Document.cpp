@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <plexa/pins/NameList.h>
 #include <plexa/pins/Naming.h>
 #include <plexa/pins/PinList.h>
 #include <plexa/pins/Registries.h>
@@ -446,8 +447,7 @@ std::shared_ptr<const TDesignDocument::TState> TDesignDocument::Capture() const 
       Record(Uid, Entry, HolderText, false, K, Live.back());
     }
     if (Src->PendingSinkNames)
-      for (int32_t I = 0; I < Src->PendingSinkNames->Count(); ++I)
-        Pending.push_back(Src->PendingSinkNames->Strings(I));
+      for (const auto& [Key, Name] : *Src->PendingSinkNames) Pending.push_back(Name);
     for (std::string& N : ExtraPending)
       if (std::find(Pending.begin(), Pending.end(), N) == Pending.end())
         Pending.push_back(std::move(N));
@@ -934,10 +934,7 @@ TEditResult TDesignDocument::Rename(std::string_view Old, std::string_view New,
           break;
         case plexa::TPXPendingKind::Sink: {
           auto* Src = static_cast<TPXSourcePin*>(E.Pin);
-          if (Src->PendingSinkNames) {
-            const int32_t I = Src->PendingSinkNames->IndexOf(E.AwaitedName);
-            if (I >= 0) Src->PendingSinkNames->Delete(I);
-          }
+          if (Src->PendingSinkNames) Src->PendingSinkNames->erase(plexa::PendingNameKey(E.AwaitedName));
           Src->ConnectByName(nullptr, Renamed, true, true);
           break;
         }
@@ -1036,11 +1033,10 @@ TEditResult TDesignDocument::RemovePendingName(std::string_view HolderPath,
           break;
         case plexa::TPXPendingKind::Sink: {
           auto* Src = static_cast<TPXSourcePin*>(E.Pin);
-          const int32_t I = Src->PendingSinkNames ? Src->PendingSinkNames->IndexOf(Awaited) : -1;
-          if (I < 0) break;
-          Src->PendingSinkNames->Delete(I);
+          if (!Src->PendingSinkNames || !Src->PendingSinkNames->erase(plexa::PendingNameKey(Awaited)))
+            break;
           // As the source's own Disconnect does once nothing is left.
-          if (Src->PendingSinkNames->Empty()) Src->PendingSinkNames.reset();
+          if (Src->PendingSinkNames->empty()) Src->PendingSinkNames.reset();
           plexa::detail::MemberChanged(Src);
           break;
         }
@@ -1103,9 +1099,8 @@ TEditResult TDesignDocument::RepairPendingName(std::string_view HolderPath,
                     case plexa::TPXPendingKind::Sink:
                     case plexa::TPXPendingKind::PinListSinks: {
                       if (V.Source->PendingSinkNames) {
-                        const int32_t I = V.Source->PendingSinkNames->IndexOf(Awaited);
-                        if (I >= 0) V.Source->PendingSinkNames->Delete(I);
-                        if (V.Source->PendingSinkNames->Empty()) V.Source->PendingSinkNames.reset();
+                        V.Source->PendingSinkNames->erase(plexa::PendingNameKey(Awaited));
+                        if (V.Source->PendingSinkNames->empty()) V.Source->PendingSinkNames.reset();
                       }
                       if (E.PinList && E.PinList->PendingSinkNameLists &&
                           E.Position < E.PinList->PendingSinkNameLists->Count()) {
