@@ -208,6 +208,8 @@ TClass GetClass(std::string_view Name);
 /// The class registered under Name; raises EClassNotFound ("Class TValve not found") when there
 /// is none.
 const TClassInfo& FindClass(std::string_view Name);
+/// Every registered class, by name (a designer's palette).
+std::vector<TClass> RegisteredClasses();
 /// @}
 
 /// The root of the class hierarchy: objects with class information, interfaces answered from

@@ -151,6 +151,12 @@ class TReader : public TFiler {
   void ReadCollectionEnd();
   /// @}
 
+  /// Takes the next value whole, whatever its kind (a list or collection with everything in
+  /// it), with the same checks as the readers of each kind: lengths against the bytes that
+  /// remain, nesting, known value types. Nothing is allocated for what is skipped. At the end of
+  /// a list its 0 byte counts as the value Null: ask EndOfList first.
+  void SkipValue();
+
   /// @name The structure of a description
   /// For the text conversion and tools that walk a description themselves.
   /// @{
@@ -206,6 +212,7 @@ class TReader : public TFiler {
   [[noreturn]] void WrongKind(std::string_view Expected, TValueType Found, int64_t Offset) const;
   int64_t ReadIntPayload(TValueType Type);
   std::string ReadCountedBytes(uint64_t Count);
+  void SkipBytes(uint64_t Count);  // after Need
   uint32_t ReadCount();
   std::u16string ReadWideUnits();
   void Enter(int64_t Offset);
