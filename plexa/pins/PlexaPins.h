@@ -18,3 +18,4 @@
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>
 #include <plexa/pins/StreamTypes.h>
+#include <plexa/pins/ValueStreams.h>
