@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include <plexa/platform/core/Units.h>
 #include <plexa/platform/forms/Graphics.h>
 
 namespace cp {
@@ -53,6 +54,10 @@ class TStoppingTimerPeer final : public TTimerPeer {
   std::function<void()> FStop;
 };
 
+// Threads: a widget set, and the forms layer with it, belong to the thread that runs the message
+// loop (the one that made the widget set). Only Post may be called from other threads, for as
+// long as the widget set exists; anything else another thread wants done (ending the program
+// included) it posts.
 class TWidgetSet {
  public:
   virtual ~TWidgetSet() = default;
@@ -72,9 +77,14 @@ class TWidgetSet {
   virtual void Run(TApplication& App) = 0;
   // Wakes the loop after App has been terminated, so that Run returns.
   virtual void Quit() = 0;
-  // Handles the events that are waiting, without blocking.
+  // Handles the events that are waiting, without blocking, and runs one round of posted
+  // procedures.
   virtual void ProcessMessages() = 0;
-  // Runs Proc from the message loop, after the events already waiting.
+  // Runs Proc on the loop's thread, from the message loop, after the events already waiting.
+  // Posted procedures run in posting order, in rounds: a round runs those waiting when it begins,
+  // and what they post waits for the next round. An error Proc raises is reported through
+  // HandleException. The one call that may come from any thread; it wakes the loop where it
+  // waits. Widget sets keep their posts in a TPostQueue (PostQueue.h).
   virtual void Post(std::function<void()> Proc) = 0;
 
   // The application icon, as an image file's bytes; the set shows it where it can.
@@ -101,6 +111,32 @@ class TWidgetSetScope {
 
  private:
   TWidgetSet* FPrevious;
+};
+
+// The unit that installs a widget set for a program's run: initialisation makes one with Make
+// (by default a T made without arguments) and installs it; finalisation uninstalls and frees it.
+// Installed() is that widget set while the unit stands, nullptr otherwise.
+//   const TUnit MyWidgetSetUnit = TWidgetSetUnit<TMyWidgetSet>::Unit("MyWidgetSet");
+template <class T, std::unique_ptr<T> (*Make)() = nullptr>
+class TWidgetSetUnit {
+ public:
+  static constexpr TUnit Unit(const char* Name) { return {Name, &Start, &Stop}; }
+  static T* Installed() { return FInstalled.get(); }
+
+ private:
+  static void Start() {
+    if constexpr (Make != nullptr)
+      FInstalled = Make();
+    else
+      FInstalled = std::make_unique<T>();
+    SetWidgetSet(FInstalled.get());
+  }
+  static void Stop() {
+    if (WidgetSet() == FInstalled.get()) SetWidgetSet(nullptr);
+    FInstalled.reset();
+  }
+
+  static inline std::unique_ptr<T> FInstalled;
 };
 
 // The platform's own text metrics, used without a widget set and by the sets that draw no real

@@ -16,8 +16,6 @@
 namespace cp {
 
 namespace {
-std::unique_ptr<TWidgetSet> Chosen;
-
 std::unique_ptr<TWidgetSet> Choose() {
 #ifdef PLX_HAVE_QT
   if (TQtWidgetSet::DisplayReachable()) return std::make_unique<TQtWidgetSet>();
@@ -35,14 +33,7 @@ std::unique_ptr<TWidgetSet> Choose() {
 }
 }  // namespace
 
-const TUnit WidgetSetsUnit{
-    "WidgetSets",
-    [] {
-      Chosen = Choose();
-      SetWidgetSet(Chosen.get());
-    },
-    [] { Chosen.reset(); },
-};
+constinit const TUnit WidgetSetsUnit = TWidgetSetUnit<TWidgetSet, &Choose>::Unit("WidgetSets");
 
 int RunProgram(std::initializer_list<const TUnit*> ProgramUnits,
                const std::function<void()>& Body) {

@@ -277,6 +277,7 @@ TEST(ProgramTest, ExitStepDestroysTheFormsComponentsWhileUnitsStand) {
     TForm* Form = nullptr;
     Application->CreateForm(Form);
     TComponent::Create<TWitness>(Form)->SetName("OnForm");
+    EXPECT_TRUE(WidgetSet() && WidgetSet() == HeadlessWidgetSet());
     Note("body done");
   });
   Log = nullptr;
@@ -285,6 +286,7 @@ TEST(ProgramTest, ExitStepDestroysTheFormsComponentsWhileUnitsStand) {
                        "body done", "OnForm destroyed, forms listed: 0, modules listed: 0"}));
   EXPECT_EQ(Application, nullptr);
   EXPECT_EQ(WidgetSet(), nullptr);
+  EXPECT_EQ(HeadlessWidgetSet(), nullptr);
 }
 
 TEST(ProgramTest, ErrorEscapingTheBodyIsReportedAndTheProgramStillEnds) {

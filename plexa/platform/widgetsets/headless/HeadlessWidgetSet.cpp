@@ -57,64 +57,46 @@ void THeadlessWidgetSet::Fire(TTimerEntry& Entry) {
   // The tick may stop or restart its own timer, which drops the entry: hold on to the callback.
   std::shared_ptr<std::function<void()>> Tick = Entry.Tick;
   (*Tick)();
-  ProcessMessages();
+}
+
+bool THeadlessWidgetSet::Step(int64_t Limit) {
+  if (FPosted.RunRound() > 0) return true;
+  TTimerEntry* E = NextDue(Limit);
+  if (!E) return false;
+  Fire(*E);
+  return true;
 }
 
 void THeadlessWidgetSet::Advance(int64_t Milliseconds) {
   int64_t Target = FNow + std::max<int64_t>(Milliseconds, 0);
-  while (TTimerEntry* E = NextDue(Target)) Fire(*E);
+  while (Step(Target)) {
+  }
   FNow = Target;
-  ProcessMessages();
 }
 
 void THeadlessWidgetSet::Run(TApplication& App) {
-  const int64_t Start = FNow;
-  ProcessMessages();
+  const int64_t Limit = FRunLimit > 0 ? FNow + FRunLimit : INT64_MAX;
   while (!App.Terminated()) {
-    int64_t Limit = FRunLimit > 0 ? Start + FRunLimit : INT64_MAX;
-    TTimerEntry* E = NextDue(Limit);
-    if (!E) {
+    if (!Step(Limit)) {
       if (FRunLimit > 0 && !FTimers.empty()) FNow = Limit;
       break;
     }
-    Fire(*E);
   }
 }
 
 void THeadlessWidgetSet::ProcessMessages() {
-  while (!FPosted.empty()) {
-    std::function<void()> Proc = std::move(FPosted.front());
-    FPosted.pop_front();
-    try {
-      Proc();
-    } catch (...) {
-      HandleException(nullptr);
-    }
-  }
+  FPosted.RunRound();
 }
 
 void THeadlessWidgetSet::Post(std::function<void()> Proc) {
-  FPosted.push_back(std::move(Proc));
+  FPosted.Post(std::move(Proc));
 }
 
-namespace {
-THeadlessWidgetSet* Installed = nullptr;
-}
-
-const TUnit HeadlessWidgetSetUnit{
-    "HeadlessWidgetSet",
-    [] {
-      Installed = new THeadlessWidgetSet;
-      SetWidgetSet(Installed);
-    },
-    [] {
-      delete Installed;
-      Installed = nullptr;
-    },
-};
+constinit const TUnit HeadlessWidgetSetUnit =
+    TWidgetSetUnit<THeadlessWidgetSet>::Unit("HeadlessWidgetSet");
 
 THeadlessWidgetSet* HeadlessWidgetSet() {
-  return Installed;
+  return TWidgetSetUnit<THeadlessWidgetSet>::Installed();
 }
 
 }  // namespace cp

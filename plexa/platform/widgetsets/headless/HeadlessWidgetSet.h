@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include <plexa/platform/core/Units.h>
+#include <plexa/platform/forms/PostQueue.h>
 #include <plexa/platform/forms/WidgetSet.h>
 
 namespace cp {
@@ -24,19 +24,21 @@ class THeadlessWidgetSet : public TWidgetSet {
   std::unique_ptr<TControlPeer> CreatePeer(TControl& Control) override;
   std::unique_ptr<TTimerPeer> CreateTimer(int32_t Interval, std::function<void()> Tick) override;
   TSize TextExtent(const TFont& Font, std::string_view Text) override;
-  // Fires timers in virtual time, without sleeping, until App is terminated, until nothing is
-  // left that could terminate it (no timer and nothing posted), or until the run limit passes.
+  // Runs posted work and fires timers in virtual time, without sleeping, until App is
+  // terminated, until nothing is left that could terminate it (no timer and nothing posted), or
+  // until the run limit passes.
   void Run(TApplication& App) override;
   void Quit() override {}
-  // Runs what has been posted.
+  // Runs one round of what has been posted.
   void ProcessMessages() override;
   void Post(std::function<void()> Proc) override;
 
   // Virtual milliseconds since the widget set was made.
   int64_t Now() const { return FNow; }
   // Moves the clock on by Milliseconds, firing every tick that falls due on the way in time
-  // order (ticks due at the same moment in the order their timers started), and runs what the
-  // ticks post.
+  // order (ticks due at the same moment in the order their timers started). Posted work runs
+  // before the clock moves on, round by round, as a loop that never falls behind would run it;
+  // so a procedure that always posts itself again holds the clock, here and in Run.
   void Advance(int64_t Milliseconds);
   // Timers running now.
   int32_t TimerCount() const { return static_cast<int32_t>(FTimers.size()); }
@@ -61,6 +63,9 @@ class THeadlessWidgetSet : public TWidgetSet {
   // The timer due first at or before Limit, or nullptr.
   TTimerEntry* NextDue(int64_t Limit);
   void Fire(TTimerEntry& Entry);
+  // One step of the loop: a round of posted work when some waits, otherwise the next tick due
+  // at or before Limit. Answers false when there was neither.
+  bool Step(int64_t Limit);
 
   int64_t FNow = 0;
   int64_t FRunLimit = 0;
@@ -68,7 +73,7 @@ class THeadlessWidgetSet : public TWidgetSet {
   int32_t FPixelsPerInch = TFont::DefaultPixelsPerInch;
   uint64_t FNextId = 1;
   std::vector<TTimerEntry> FTimers;
-  std::deque<std::function<void()>> FPosted;
+  TPostQueue FPosted;
 };
 
 // Installs a headless widget set at initialisation and removes it at finalisation.

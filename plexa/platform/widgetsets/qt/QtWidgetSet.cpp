@@ -36,6 +36,8 @@
 #include <plexa/platform/forms/Controls.h>
 #include <plexa/platform/forms/EndSignals.h>
 #include <plexa/platform/forms/Forms.h>
+#include <plexa/platform/forms/PostQueue.h>
+#include <plexa/platform/forms/WakePipe.h>
 
 namespace cp {
 
@@ -486,7 +488,18 @@ bool TQtWidgetSet::DisplayReachable() {
 
 struct TQtWidgetSet::TImpl {
   std::unique_ptr<QApplication> OwnApp;
-  std::unique_ptr<QObject> Holder;  // parent of the timers and of posted work
+  std::unique_ptr<QObject> Holder;  // parent of the timers
+  // A post that finds the queue empty writes to PostWake, which Qt watches on the loop's thread:
+  // a round of posted work. (The pipe, unlike an event handed to Qt, synchronises in a way that
+  // thread checkers see.)
+  TWakePipe PostWake;
+  std::unique_ptr<QSocketNotifier> PostNotifier;
+  TPostQueue Posted{[this] {
+    if (PostWake.WriteFd() >= 0)
+      PostWake.Wake();
+    else
+      QMetaObject::invokeMethod(Holder.get(), [this] { Posted.RunRound(); }, Qt::QueuedConnection);
+  }};
   std::unique_ptr<TWindowSystemWatcher> Watcher;
   // Text sizes in MeasuredFont; emptied when another font is measured or it grows too large.
   static constexpr size_t MeasuredLimit = 1024;
@@ -510,6 +523,13 @@ TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
   // The model decides when the program ends: closing the main form terminates it.
   QApplication::setQuitOnLastWindowClosed(false);
   F->Holder = std::make_unique<QObject>();
+  if (F->PostWake.ReadFd() >= 0) {
+    F->PostNotifier = std::make_unique<QSocketNotifier>(F->PostWake.ReadFd(), QSocketNotifier::Read);
+    QObject::connect(F->PostNotifier.get(), &QSocketNotifier::activated, [Impl = F.get()] {
+      Impl->PostWake.Drain();
+      Impl->Posted.RunRound();
+    });
+  }
   F->Watcher = std::make_unique<TWindowSystemWatcher>(F->Holder.get());
   QCoreApplication::instance()->installNativeEventFilter(F->Watcher.get());
 }
@@ -517,6 +537,7 @@ TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
 TQtWidgetSet::~TQtWidgetSet() {
   if (WidgetSet() == this) SetWidgetSet(nullptr);
   QCoreApplication::instance()->removeNativeEventFilter(F->Watcher.get());
+  F->PostNotifier.reset();
   F->Holder.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   F->OwnApp.reset();
@@ -593,16 +614,7 @@ void TQtWidgetSet::ProcessMessages() {
 }
 
 void TQtWidgetSet::Post(std::function<void()> Proc) {
-  QMetaObject::invokeMethod(
-      F->Holder.get(),
-      [P = std::move(Proc)] {
-        try {
-          P();
-        } catch (...) {
-          HandleException(nullptr);
-        }
-      },
-      Qt::QueuedConnection);
+  F->Posted.Post(std::move(Proc));
 }
 
 void TQtWidgetSet::SetIcon(std::span<const uint8_t> Image) {
@@ -627,20 +639,6 @@ bool TQtWidgetSet::GrabWindowToPng(const TControl& Window, const std::string& Pa
   return W->grab().save(QString::fromStdString(Path), "PNG");
 }
 
-namespace {
-TQtWidgetSet* Installed = nullptr;
-}
-
-const TUnit QtWidgetSetUnit{
-    "QtWidgetSet",
-    [] {
-      Installed = new TQtWidgetSet;
-      SetWidgetSet(Installed);
-    },
-    [] {
-      delete Installed;
-      Installed = nullptr;
-    },
-};
+constinit const TUnit QtWidgetSetUnit = TWidgetSetUnit<TQtWidgetSet>::Unit("QtWidgetSet");
 
 }  // namespace cp

@@ -1,6 +1,5 @@
 #include <plexa/platform/widgetsets/terminal/TerminalWidgetSet.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -183,7 +182,7 @@ class TTerminalWidgetSet::TPeer : public TControlPeer {
 class TTerminalWidgetSet::TTerminalMode {
  public:
   explicit TTerminalMode(TTerminalWidgetSet& WS)
-      : FWS(WS), FSignals(WS.FWake[1], {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) {
+      : FWS(WS), FSignals(WS.FWake.WriteFd(), {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) {
     if (isatty(WS.FInFd) && tcgetattr(WS.FInFd, &FSaved) == 0) {
       FRestore = true;
       termios Raw = FSaved;
@@ -214,14 +213,11 @@ class TTerminalWidgetSet::TTerminalMode {
 
 // ---- the widget set ----
 
-TTerminalWidgetSet::TTerminalWidgetSet(int InFd, int OutFd) : FInFd(InFd), FOutFd(OutFd) {
-  if (pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0) FWake[0] = FWake[1] = -1;
-}
+TTerminalWidgetSet::TTerminalWidgetSet(int InFd, int OutFd)
+    : FInFd(InFd), FOutFd(OutFd), FPosted([this] { FWake.Wake(); }) {}
 
 TTerminalWidgetSet::~TTerminalWidgetSet() {
   if (WidgetSet() == this) SetWidgetSet(nullptr);
-  for (int Fd : FWake)
-    if (Fd >= 0) close(Fd);
 }
 
 std::unique_ptr<TControlPeer> TTerminalWidgetSet::CreatePeer(TControl& Control) {
@@ -253,14 +249,11 @@ TSize TTerminalWidgetSet::TextExtent(const TFont& Font, std::string_view Text) {
 }
 
 void TTerminalWidgetSet::Post(std::function<void()> Proc) {
-  FPosted.push_back(std::move(Proc));
+  FPosted.Post(std::move(Proc));
 }
 
 void TTerminalWidgetSet::Quit() {
-  if (FWake[1] >= 0) {
-    char B = 0;
-    (void)!write(FWake[1], &B, 1);
-  }
+  FWake.Wake();  // a zero byte is no signal's number
 }
 
 void TTerminalWidgetSet::ScreenSize(int& Columns, int& Rows) const {
@@ -349,21 +342,9 @@ void TTerminalWidgetSet::FireDueTimers() {
   }
 }
 
-void TTerminalWidgetSet::RunPosted() {
-  for (size_t N = FPosted.size(); N > 0 && !FPosted.empty(); --N) {
-    std::function<void()> Proc = std::move(FPosted.front());
-    FPosted.pop_front();
-    try {
-      Proc();
-    } catch (...) {
-      HandleException(nullptr);
-    }
-  }
-}
-
 void TTerminalWidgetSet::Pump(TApplication* App, bool Wait) {
   int Timeout = 0;
-  if (Wait && FPosted.empty()) {
+  if (Wait && FPosted.Empty()) {
     Timeout = -1;
     if (!FTimers.empty()) {
       TClock::time_point Next =
@@ -374,22 +355,18 @@ void TTerminalWidgetSet::Pump(TApplication* App, bool Wait) {
       Timeout = static_cast<int>(std::clamp<int64_t>(Ms, 0, 60000));
     }
   }
-  pollfd Fds[2] = {{FWake[0], POLLIN, 0}, {FInputOpen ? FInFd : -1, POLLIN, 0}};
+  pollfd Fds[2] = {{FWake.ReadFd(), POLLIN, 0}, {FInputOpen ? FInFd : -1, POLLIN, 0}};
   int Ready = poll(Fds, 2, Timeout);
   if (Ready > 0) {
-    if (Fds[0].revents & POLLIN) {
-      char Buf[32];
-      ssize_t N;
-      while ((N = read(FWake[0], Buf, sizeof Buf)) > 0)
-        for (ssize_t I = 0; I < N; ++I) {
-          if (Buf[I] == SIGWINCH) FDirty = true;
-          if (IsEndSignal(Buf[I]) && App) EndOnSignal(*App);
-        }
-    }
+    if (Fds[0].revents & POLLIN)
+      for (char B : FWake.Drain()) {
+        if (B == SIGWINCH) FDirty = true;
+        if (IsEndSignal(B) && App) EndOnSignal(*App);
+      }
     if (Fds[1].revents & (POLLIN | POLLHUP | POLLERR)) HandleInput(App);
   }
   FireDueTimers();
-  RunPosted();
+  FPosted.RunRound();
   if (FDirty && FDrawing) Redraw(false);
 }
 
@@ -403,20 +380,7 @@ void TTerminalWidgetSet::ProcessMessages() {
   Pump(Application, false);
 }
 
-namespace {
-TTerminalWidgetSet* Installed = nullptr;
-}
-
-const TUnit TerminalWidgetSetUnit{
-    "TerminalWidgetSet",
-    [] {
-      Installed = new TTerminalWidgetSet(STDIN_FILENO, STDOUT_FILENO);
-      SetWidgetSet(Installed);
-    },
-    [] {
-      delete Installed;
-      Installed = nullptr;
-    },
-};
+constinit const TUnit TerminalWidgetSetUnit =
+    TWidgetSetUnit<TTerminalWidgetSet>::Unit("TerminalWidgetSet");
 
 }  // namespace cp

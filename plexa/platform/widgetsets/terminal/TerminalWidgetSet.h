@@ -8,13 +8,14 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <plexa/platform/core/Units.h>
+#include <plexa/platform/forms/PostQueue.h>
+#include <plexa/platform/forms/WakePipe.h>
 #include <plexa/platform/forms/WidgetSet.h>
 
 namespace cp {
@@ -63,14 +64,13 @@ class TTerminalWidgetSet : public TWidgetSet {
   void Pump(TApplication* App, bool Wait);
   void HandleInput(TApplication* App);
   void FireDueTimers();
-  void RunPosted();
   void Redraw(bool Full);
   void Write(const std::string& S);
   void ScreenSize(int& Columns, int& Rows) const;
 
   int FInFd;
   int FOutFd;
-  int FWake[2] = {-1, -1};
+  TWakePipe FWake;  // posts, Quit and caught signals (their numbers) wake Pump
   bool FInputOpen = true;
   bool FDirty = true;
   bool FDrawing = false;  // in terminal mode, inside Run
@@ -79,8 +79,8 @@ class TTerminalWidgetSet : public TWidgetSet {
   int FShownRows = 0;
   uint64_t FNextId = 1;
   std::vector<TTimerEntry> FTimers;
-  std::deque<std::function<void()>> FPosted;
   std::vector<const TControl*> FWindows;
+  TPostQueue FPosted;
 };
 
 // Installs a terminal widget set on standard input and output at initialisation and removes it
