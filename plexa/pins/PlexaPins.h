@@ -14,6 +14,7 @@
 #include <plexa/pins/Pin.h>
 #include <plexa/pins/PinList.h>
 #include <plexa/pins/PlexaBasicStreamTypes.h>
+#include <plexa/pins/PostingSource.h>
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>

@@ -5,6 +5,7 @@
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SinkPin.h>
 #include <plexa/platform/core/Cast.h>
+#include <plexa/platform/core/Threads.h>
 
 namespace plexa {
 
@@ -124,6 +125,7 @@ void TPXSourcePin::Disconnect() {
 }
 
 TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
+  cp::CheckGuiThread("SendData");
   if (!PlainAccessors()) return SendThroughAccessors(Value, Extra);
   // The accessors' own steps, taken here: each resolves pending links first (which, while no
   // pass is due, does nothing, and nothing runs between the three of one link), then reads the

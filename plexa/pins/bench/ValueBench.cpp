@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <plexa/pins/bench/Receivers.h>
@@ -108,6 +109,26 @@ void PrintValueTables(const TBenchLookup& Get) {
                 Lib("BM_QtDirectConnectionString").c_str(), Lib("BM_BoostSignals2String").c_str(),
                 Lib("BM_Sigc3String").c_str(), Lib("BM_BareFunctionLoopString").c_str());
   }
+
+  std::printf("\nPosting values from other threads to one source (one sink)\n\n");
+  std::printf("| producers | values delivered per second |\n|---|---|\n");
+  for (auto [Row, Label] : {std::pair{"BM_PostOneThread", "1"}, {"BM_PostFourThreads", "4"}}) {
+    const double V = Get(std::string(Row) + "/real_time", "values_per_s");
+    std::printf("| %s | %s M |\n", Label, Cell(V / 1e6).c_str());
+  }
+  std::printf("\n| GUI thread | Post to delivery, median us | 99th percentile us |\n|---|---|---|\n");
+  for (auto [Row, Label] :
+       {std::pair{"BM_PostToDeliveryWaitingLoop", "waits for events (terminal set, woken by its pipe)"},
+        {"BM_PostToDeliveryPollingLoop", "polls (headless set, rounds run back to back)"}}) {
+    const std::string Name = std::string(Row) + "/iterations:1/real_time";
+    std::printf("| %s | %s | %s |\n", Label, Cell(Get(Name, "median_ns") / 1e3, "%.2f").c_str(),
+                Cell(Get(Name, "p99_ns") / 1e3, "%.2f").c_str());
+  }
+  const double Check = Get("BM_GuiThreadCheck", "ns");
+  const double Pass = Get("BM_SendDataNothingPending/16", "ns");
+  if (Check > 0 && Pass > 0)
+    std::printf("\nThe GUI-thread check: %.2f ns, %.1f %% of a send to 16 sinks (%.1f ns)\n", Check,
+                100 * Check / Pass, Pass);
 }
 
 }  // namespace plexa::bench
