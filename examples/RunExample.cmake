@@ -1,5 +1,13 @@
-# cmake -DSTEP=install|installed|subproject ... -P RunExample.cmake
-# One step of the examples' tests; each fails with a message saying what went wrong.
+# cmake -DSTEP=<step> ... -P RunExample.cmake
+# One step of the examples' tests; each fails with a message saying what went wrong. Steps:
+#   install       install the build into PREFIX, check what is there, and that uninstall removes it
+#   installed     the find_package example against PREFIX (KIND: the kind of library expected)
+#   pkgconfig     the same program built with pkg-config alone
+#   plugin        a plugin linking Plexa, loaded with dlopen by a program that does not
+#   subproject    the add_subdirectory example, with strict warnings on its own code
+#   subproject_qt the same configured with the Qt widget set on
+#   notests       Plexa configured on its own without its tests
+#   both          a static and a shared build installed into one prefix, each chosen in turn
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -15,13 +23,76 @@ function(configure)
       ${ARGN})
 endfunction()
 
+# install_into(<build tree> <prefix>): installs the build into the prefix. The tree's record of its
+# last install (install_manifest.txt, which uninstall reads) stays that of the user's own.
+function(install_into build prefix)
+  set(manifest ${build}/install_manifest.txt)
+  set(kept)
+  if(EXISTS ${manifest})
+    file(READ ${manifest} kept)
+  endif()
+  run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
+  if(ARGV2 STREQUAL "THEN_UNINSTALL")
+    run(${CMAKE_COMMAND} --build ${build} --target uninstall)
+  endif()
+  if(kept)
+    file(WRITE ${manifest} "${kept}")
+  else()
+    file(REMOVE ${manifest})
+  endif()
+endfunction()
+
+# expect_kind(<file> static|shared): whether the program or plugin loads Plexa's shared libraries.
+function(expect_kind file kind)
+  run(readelf -d ${file})
+  if(kind STREQUAL "shared" AND NOT output MATCHES "NEEDED[^\n]*libplx_pins\\.so")
+    message(FATAL_ERROR "${file} does not load libplx_pins.so:\n${output}")
+  elseif(kind STREQUAL "static" AND output MATCHES "libplx_")
+    message(FATAL_ERROR "${file} loads Plexa's shared libraries:\n${output}")
+  endif()
+endfunction()
+
+# expect_version(<output>): the program printed the project's version.
+function(expect_version text)
+  string(REPLACE "." "\\." version "${VERSION}")
+  if(NOT text MATCHES "Plexa ${version}[;\n]")
+    message(FATAL_ERROR "the program does not report Plexa ${VERSION}:\n${text}")
+  endif()
+endfunction()
+
 if(STEP STREQUAL "install")
+  set(lib ${PREFIX}/lib)
+  set(package
+    include/plexa/pins/PlexaPins.h include/plexa/platform/core/ClassInfo.h
+    include/plexa/testcomponents/STestComponent.h include/plexa/Version.h bin/formconv
+    share/doc/Plexa/LICENSE share/doc/Plexa/CHANGELOG.md
+    lib/cmake/Plexa/PlexaConfig.cmake lib/cmake/Plexa/PlexaConfigVersion.cmake
+    lib/pkgconfig/plexa.pc lib/pkgconfig/plexa-pins.pc lib/pkgconfig/plexa-ws-headless.pc)
+  if(KIND STREQUAL "shared")
+    list(APPEND package lib/cmake/Plexa/PlexaSharedTargets.cmake lib/libplx_pins.so)
+  else()
+    list(APPEND package lib/cmake/Plexa/PlexaStaticTargets.cmake lib/libplx_pins.a)
+  endif()
+
+  # Uninstalling removes every file the install put in place, and Plexa's own folders.
+  file(REMOVE_RECURSE ${PREFIX}-uninstall)
+  file(WRITE ${PREFIX}-uninstall/bin/kept "not Plexa's")
+  install_into(${BUILD_DIR} ${PREFIX}-uninstall THEN_UNINSTALL)
+  file(GLOB_RECURSE left RELATIVE ${PREFIX}-uninstall ${PREFIX}-uninstall/*)
+  if(NOT left STREQUAL "bin/kept")
+    message(FATAL_ERROR "uninstall left (or removed) these files: ${left}")
+  endif()
+  foreach(d include/plexa lib/cmake/Plexa share/doc/Plexa)
+    if(EXISTS ${PREFIX}-uninstall/${d})
+      message(FATAL_ERROR "uninstall left the folder ${d}")
+    endif()
+  endforeach()
+  file(REMOVE_RECURSE ${PREFIX}-uninstall)
+
   file(REMOVE_RECURSE ${PREFIX})
-  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
+  install_into(${BUILD_DIR} ${PREFIX})
   # Headers mirror the source tree's plexa/ folder, without tests and benchmarks.
-  foreach(f include/plexa/pins/PlexaPins.h include/plexa/platform/core/ClassInfo.h
-            include/plexa/testcomponents/STestComponent.h bin/formconv
-            lib/cmake/Plexa/PlexaConfig.cmake lib/cmake/Plexa/PlexaConfigVersion.cmake)
+  foreach(f IN LISTS package)
     if(NOT EXISTS ${PREFIX}/${f})
       message(FATAL_ERROR "not installed: ${f}")
     endif()
@@ -30,6 +101,10 @@ if(STEP STREQUAL "install")
        ${PREFIX}/include/*.cpp)
   if(stray)
     message(FATAL_ERROR "installed but not part of the package: ${stray}")
+  endif()
+  file(READ ${PREFIX}/include/plexa/Version.h text)
+  if(NOT text MATCHES "#define PLX_VERSION_STRING \"${VERSION}\"")
+    message(FATAL_ERROR "Version.h does not give ${VERSION}:\n${text}")
   endif()
   # The installed formconv runs on its own: text to binary and back gives the text again.
   set(form "object Form1: TForm1\n  Caption = 'Form1'\nend\n")
@@ -41,13 +116,25 @@ if(STEP STREQUAL "install")
     message(FATAL_ERROR "formconv gave back:\n${back}")
   endif()
   file(REMOVE_RECURSE ${PREFIX}/scratch)
-  # The package must not lead back into the tree it was built from.
-  file(GLOB configs ${PREFIX}/lib/cmake/Plexa/*.cmake)
+  # The package must not lead back into the trees it was built from.
+  file(GLOB configs ${PREFIX}/lib/cmake/Plexa/*.cmake ${PREFIX}/lib/pkgconfig/*.pc)
   foreach(f IN LISTS configs)
     file(READ ${f} text)
-    string(FIND "${text}" "${SOURCE_DIR}" at)
+    string(REPLACE "${PREFIX}" "" text "${text}")  # the prefix may lie inside them
+    foreach(tree ${SOURCE_DIR} ${BUILD_DIR}/include)
+      string(FIND "${text}" "${tree}" at)
+      if(NOT at EQUAL -1)
+        message(FATAL_ERROR "${f} names the tree ${tree}")
+      endif()
+    endforeach()
+  endforeach()
+  # Installed programs and shared libraries find the libraries beside them, not in the build.
+  file(GLOB binaries ${PREFIX}/bin/formconv ${PREFIX}/lib/*.so)
+  foreach(f IN LISTS binaries)
+    run(readelf -d ${f})
+    string(FIND "${output}" "${BUILD_DIR}" at)
     if(NOT at EQUAL -1)
-      message(FATAL_ERROR "${f} names the source tree ${SOURCE_DIR}")
+      message(FATAL_ERROR "${f} looks for libraries in the build tree:\n${output}")
     endif()
   endforeach()
 
@@ -56,6 +143,8 @@ elseif(STEP STREQUAL "installed")
   run(${CMAKE_COMMAND} --build ${BINARY} --parallel ${JOBS})
   run(${BINARY}/clock_to_label)
   message("${output}")
+  expect_version("${output}")
+  expect_kind(${BINARY}/clock_to_label ${KIND})
   # A version the package does not promise is refused.
   file(WRITE ${BINARY}/too-new/CMakeLists.txt
        "cmake_minimum_required(VERSION 3.25)\nproject(TooNew LANGUAGES CXX)\n"
@@ -64,7 +153,22 @@ elseif(STEP STREQUAL "installed")
                           -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${PREFIX}
                   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
   if(rc EQUAL 0)
-    message(FATAL_ERROR "find_package(Plexa 1.0) accepted version 0.1")
+    message(FATAL_ERROR "find_package(Plexa 1.0) accepted version ${VERSION}")
+  endif()
+  # So is the other kind of library, which this prefix does not hold.
+  if(KIND STREQUAL "shared")
+    set(other static)
+    set(ask OFF)
+  else()
+    set(other shared)
+    set(ask ON)
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY}/other-kind -G ${GENERATOR}
+                          -DCMAKE_PREFIX_PATH=${PREFIX} -DPLEXA_SHARED_LIBS=${ask}
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+  string(REGEX REPLACE "[ \n]+" " " err "${err}")
+  if(rc EQUAL 0 OR NOT err MATCHES "asks for Plexa's ${other} libraries, which are not installed")
+    message(FATAL_ERROR "PLEXA_SHARED_LIBS=${ask} was accepted:\n${err}")
   endif()
   # So is a component the package does not have.
   file(WRITE ${BINARY}/no-such/CMakeLists.txt
@@ -77,17 +181,98 @@ elseif(STEP STREQUAL "installed")
     message(FATAL_ERROR "find_package(Plexa COMPONENTS gadgets) was accepted:\n${err}")
   endif()
 
+elseif(STEP STREQUAL "pkgconfig")
+  # As the README gives it: the compiler, the program and what pkg-config answers, nothing else.
+  file(REMOVE_RECURSE ${BINARY})
+  file(MAKE_DIRECTORY ${BINARY})
+  set(modules plexa-testcomponents plexa-ws-headless)
+  run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/lib/pkgconfig
+      pkg-config --cflags --libs ${modules})
+  string(STRIP "${output}" flags)
+  message("pkg-config --cflags --libs ${modules}: ${flags}")
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run(${CXX} -std=c++20 ${SOURCE}/main.cpp ${flags} -o ${BINARY}/clock_to_label)
+  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${PREFIX}/lib ${BINARY}/clock_to_label)
+  expect_version("${output}")
+  expect_kind(${BINARY}/clock_to_label ${KIND})
+  # The framework's own module lists its libraries in link order, each once.
+  run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/lib/pkgconfig
+      pkg-config --libs-only-l plexa)
+  string(STRIP "${output}" libs)
+  if(NOT libs STREQUAL "-lplx_pins -lplx_forms -lplx_streaming -lplx_core")
+    message(FATAL_ERROR "pkg-config --libs plexa: ${libs}")
+  endif()
+  run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/lib/pkgconfig
+      pkg-config --modversion plexa)
+  if(NOT output STREQUAL "${VERSION}\n")
+    message(FATAL_ERROR "pkg-config --modversion plexa: ${output}")
+  endif()
+
+elseif(STEP STREQUAL "plugin")
+  configure(-DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${PREFIX})
+  run(${CMAKE_COMMAND} --build ${BINARY} --parallel ${JOBS})
+  expect_kind(${BINARY}/clock_plugin.so ${KIND})
+  expect_kind(${BINARY}/plugin_host static)
+  run(${BINARY}/plugin_host ${BINARY}/clock_plugin.so)
+  message("${output}")
+  if(NOT output MATCHES "plugin: 0 failed\nplugin: 0 failed\n")
+    message(FATAL_ERROR "the plugin did not run twice")
+  endif()
+
 elseif(STEP STREQUAL "subproject")
   # Finding a test framework, a benchmark library or Qt would make the configuration fail here.
   configure(-DCMAKE_BUILD_TYPE= -DPLEXA_SOURCE_DIR=${PLEXA}
             -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
             -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON)
+  # clock_to_bar is compiled with -Wshadow -Wconversion -Werror: Plexa's headers must not warn.
   run(${CMAKE_COMMAND} --build ${BINARY} --parallel ${JOBS} --target clock_to_bar)
   run(${CMAKE_CTEST_COMMAND} --test-dir ${BINARY} -N)
   if(NOT output MATCHES "Total Tests: 1\n")
     message(FATAL_ERROR "the consumer's CTest lists more than its own test:\n${output}")
   endif()
   run(${CMAKE_CTEST_COMMAND} --test-dir ${BINARY} --output-on-failure)
+  run(${BINARY}/clock_to_bar)
+  expect_version("${output}")
+
+elseif(STEP STREQUAL "subproject_qt")
+  configure(-DCMAKE_BUILD_TYPE= -DPLEXA_SOURCE_DIR=${PLEXA} -DPLX_QT=ON
+            -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+  # The Qt widget set is part of the build (a dry run knows the target), the tests still are not.
+  run(${CMAKE_COMMAND} --build ${BINARY} --target plx_ws_qt plx_widgetsets -- -n)
+  run(${CMAKE_CTEST_COMMAND} --test-dir ${BINARY} -N)
+  if(NOT output MATCHES "Total Tests: 1\n")
+    message(FATAL_ERROR "the consumer's CTest lists more than its own test:\n${output}")
+  endif()
+
+elseif(STEP STREQUAL "notests")
+  run(${CMAKE_COMMAND} -S ${PLEXA} -B ${BINARY} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX}
+      -DPLX_TESTS=OFF -DPLX_BENCHMARKS=OFF)
+  run(${CMAKE_CTEST_COMMAND} --test-dir ${BINARY} -N)
+  if(NOT output MATCHES "Total Tests: 0\n")
+    message(FATAL_ERROR "tests are registered with PLX_TESTS off:\n${output}")
+  endif()
+
+elseif(STEP STREQUAL "both")
+  # STATIC_BUILD and SHARED_BUILD installed into one prefix; find_package takes each kind when
+  # asked, and the static one when nothing is asked.
+  set(PREFIX ${BINARY}/prefix)
+  set(BINARY ${BINARY}/program)
+  file(REMOVE_RECURSE ${PREFIX})
+  install_into(${STATIC_BUILD} ${PREFIX})
+  install_into(${SHARED_BUILD} ${PREFIX})
+  foreach(choice "static;-DPLEXA_SHARED_LIBS=OFF" "shared;-DPLEXA_SHARED_LIBS=ON"
+                 "shared;-DBUILD_SHARED_LIBS=ON" "static")
+    list(POP_FRONT choice kind)
+    file(REMOVE_RECURSE ${BINARY})
+    configure(-DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${PREFIX} ${choice})
+    run(${CMAKE_COMMAND} --build ${BINARY} --parallel ${JOBS})
+    run(${BINARY}/clock_to_label)
+    expect_kind(${BINARY}/clock_to_label ${kind})
+    if(NOT choice)
+      set(choice "nothing asked")
+    endif()
+    message(STATUS "${choice}: ${kind}")
+  endforeach()
 
 else()
   message(FATAL_ERROR "unknown STEP '${STEP}'")

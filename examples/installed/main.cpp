@@ -7,6 +7,11 @@
 #include <plexa/platform/forms/Forms.h>
 #include <plexa/platform/streaming/FormStreaming.h>
 #include <plexa/testcomponents/STestComponent.h>
+#include <plexa/Version.h>
+
+#if PLX_VERSION_NUMBER < 100
+#error "this program needs Plexa 0.1 or later"
+#endif
 
 namespace {
 
@@ -22,6 +27,7 @@ void Check(bool Ok, const char* What) {
 }  // namespace
 
 int main() {
+  std::printf("Plexa %s\n", PLX_VERSION_STRING);
   cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::STestComponentUnit};
   // The second form is read into a plain TForm, which names no classes in published fields.
   plexa::RegisterTestComponents();

@@ -13,22 +13,11 @@ namespace plexa {
 
 namespace {
 
-// The published property of C that holds List, or the empty text.
-std::string PropertyHolding(cp::TComponent* C, const TPXPinList* List) {
-  try {
-    for (const cp::TPropInfo* Prop : cp::GetPropInfos(C->ClassType()))
-      if (Prop->Kind == cp::tkClass && cp::GetObjectProp(*C, *Prop) == List) return Prop->Name;
-  } catch (...) {
-    // A failing getter: the list is not found through it.
-  }
-  return {};
-}
-
 bool FindPublisherUnder(cp::TComponent* R, const TPXPinList* List, cp::TComponent*& Publisher,
                         std::string& Property) {
   for (int32_t I = 0; I < R->ComponentCount(); ++I) {
     cp::TComponent* C = R->Components(I);
-    if (std::string P = PropertyHolding(C, List); !P.empty()) {
+    if (std::string P = detail::PinListProperty(C, List); !P.empty()) {
       Publisher = C;
       Property = std::move(P);
       return true;
@@ -43,7 +32,7 @@ bool FindPublisherUnder(cp::TComponent* R, const TPXPinList* List, cp::TComponen
 bool FindPublisher(const TPXPinList* List, cp::TComponent*& Publisher, std::string& Property) {
   if (List->Count() > 0)
     if (cp::TComponent* Owner = List->PinAt(0)->OwnerComponent) {
-      Property = PropertyHolding(Owner, List);
+      Property = detail::PinListProperty(Owner, List);
       if (!Property.empty()) {
         Publisher = Owner;
         return true;
@@ -135,12 +124,12 @@ std::vector<TPXPendingLink> PendingLinks() {
     TPXSourcePin* Source = (*PendingSources)[I];
     if (!Source->PendingSinkNames) continue;
     const std::string Path = PinPathName(Source, ".", false, true);
-    for (int32_t K = 0; K < Source->PendingSinkNames->Count(); ++K) {
+    for (const auto& [Key, Name] : *Source->PendingSinkNames) {
       TPXPendingLink E;
       E.Kind = TPXPendingKind::Sink;
       E.Pin = Source;
       E.PinPath = Path;
-      E.AwaitedName = Source->PendingSinkNames->Strings(K);
+      E.AwaitedName = Name;
       E.Root = RootOwner(Source->OwnerComponent);
       Out.push_back(std::move(E));
     }
@@ -177,6 +166,10 @@ std::string DescribePendingLink(const TPXPendingLink& Entry) {
   if (Entry.PinList && !Entry.Pin)
     S += std::string(WantsSource ? " (no sink pin" : " (no source pin") + " at position " +
          cp::IntToStr(Entry.Position) + " yet)";
+  // A stored name may hold any byte: control characters would act on the terminal it is
+  // printed to. They read '?', as formconv shows them.
+  for (char& C : S)
+    if (static_cast<unsigned char>(C) < 32 || C == 127) C = '?';
   return S;
 }
 

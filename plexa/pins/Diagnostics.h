@@ -49,7 +49,8 @@ bool CanResolveNow(const TPXPendingLink& Entry);
 // or "(Disconnected)" stored for a link that was unresolved when the form was written.
 std::vector<TPXPendingLink> UnresolvedLinks();
 
-// One line for the entry: "Form1: Label1.Input waits for source Clock1.Output".
+// One line for the entry: "Form1: Label1.Input waits for source Clock1.Output". Control
+// characters of a stored name read '?'.
 std::string DescribePendingLink(const TPXPendingLink& Entry);
 
 // Called after a root has been read (see cp::AddRootReadObserver) when names of that root are

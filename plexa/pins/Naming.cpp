@@ -9,6 +9,10 @@
 #include <plexa/platform/core/Cast.h>
 #include <plexa/platform/core/Text.h>
 
+#if defined(PLX_TEST_SEAMS)
+#include <plexa/pins/tests/Seams.h>
+#endif
+
 namespace plexa {
 
 bool InheritsFromClassName(const cp::TObject* Obj, std::string_view ClassName) {
@@ -175,21 +179,35 @@ TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::st
 
 }  // namespace
 
+std::string detail::PinListProperty(cp::TComponent* C, const TPXPinList* List) {
+  std::string Found;
+  if (!C) return Found;
+  ForEachPinProperty(
+      C, "TPXPin", [](const cp::TPropInfo&, cp::TObject*) {},
+      [&](const cp::TPropInfo& Prop, TPXPinList& L) {
+        if (&L == List && Found.empty()) Found = Prop.Name;
+      });
+  return Found;
+}
+
 TPXPin* FindCandidate(TPXPin* Pin, cp::TComponent* Root, std::string_view Name,
                       bool UseIndexNames) {
   if (!Pin) return nullptr;
+#if defined(PLX_TEST_SEAMS)
   if (detail::LookupProc) return detail::LookupProc(Pin, Root, std::string(Name), UseIndexNames);
+#endif
   cp::TComponent* Own = RootOwner(Pin->OwnerComponent);
   cp::TComponent* R = Own;
   if (Root && Root != Own) {
     R = RootOwner(Root);
-    // Candidates there read Root's name "." component "." entry.
+    // Candidates there read Root's name "." component "." entry. A root without a name offers
+    // none: its names would read as those of the pin's own root, and a copy of a root would
+    // take the original's links.
     const std::string& Prefix = Root->Name();
-    if (!Prefix.empty()) {
-      if (Name.size() <= Prefix.size() || !Name.starts_with(Prefix) || Name[Prefix.size()] != '.')
-        return nullptr;
-      Name.remove_prefix(Prefix.size() + 1);
-    }
+    if (Name.size() <= Prefix.size() || Prefix.empty() || !Name.starts_with(Prefix) ||
+        Name[Prefix.size()] != '.')
+      return nullptr;
+    Name.remove_prefix(Prefix.size() + 1);
   }
   const size_t Dot = Name.find('.');
   if (!R || Dot == std::string_view::npos) return nullptr;

@@ -12,6 +12,7 @@
 namespace plexa {
 
 class TPXPin;
+class TPXPinList;
 
 // Whether Obj's class or one of its ancestors bears exactly the name ClassName.
 bool InheritsFromClassName(const cp::TObject* Obj, std::string_view ClassName);
@@ -38,10 +39,16 @@ void CollectPinsInRoot(cp::TStrings& List, TPXPin* P, std::string_view Separator
                        bool UseIndexNames);
 
 // What scanning Pin's candidates for the first whose path is exactly Name finds: under Root with
-// Root's name as prefix when Root is another root than Pin's own, else under Pin's own root
-// without one (type test CanLinkWith, separator "."). Component names hold no dot, so only the
-// components that Name's component part names can hold such a candidate: the others are passed
-// over without listing their pins.
+// Root's name as prefix when Root is another root than Pin's own (nothing when Root has no
+// name), else under Pin's own root without one (type test CanLinkWith, separator ".").
+// Component names hold no dot, so only the components that Name's component part names can
+// hold such a candidate: the others are passed over without listing their pins.
 TPXPin* FindCandidate(TPXPin* Pin, cp::TComponent* Root, std::string_view Name, bool UseIndexNames);
+
+namespace detail {
+// The published property of C that holds List, found by the walk of C's pin listing; the empty
+// text when there is none.
+std::string PinListProperty(cp::TComponent* C, const TPXPinList* List);
+}  // namespace detail
 
 }  // namespace plexa

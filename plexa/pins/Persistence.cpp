@@ -125,42 +125,16 @@ bool TPXSourcePin::ConnectByName(cp::TComponent* Root, const std::string& Name, 
 }
 
 void TPXSourcePin::AddPendingSinkName(const std::string& Name) {
-  if (!PendingSinkNames) {
-    PendingSinkNames = std::make_unique<TPXNameList>();
-  }
-  const int32_t Before = PendingSinkNames->Count();
-  const int32_t At = PendingSinkNames->Add(Name);
-  const bool Added = PendingSinkNames->Count() > Before;
-  if (detail::IsRegistered(this, detail::KindOf(this)))
-    detail::SourceNameAdded(this, Name, Added, At);  // retried at the next pass, as a new name is
+  if (!PendingSinkNames) PendingSinkNames = std::make_unique<TPXNameList>();
+  const auto It = PendingSinkNames->try_emplace(PendingNameKey(Name), Name).first;
+  if (detail::IsRegistered(this))
+    detail::SinkNameGiven(this, It->first);  // retried at the next pass, as a new name is
   else
     AddToRegistry(PendingSources, this);
 }
 
 bool TPXSourcePin::ResolvePendingSinks(cp::TComponent* Root) {
-  if (!PendingSinkNames) return true;
-  TPinDestroyWatch Watch(DestroyWatch);
-  int32_t I = 0;
-  while (PendingSinkNames && I < PendingSinkNames->Count()) {
-    const std::string Name = PendingSinkNames->Strings(I);
-    const uint64_t Version = PendingSinkNames->Version();
-    const bool Linked = ConnectByName(Root, Name, false, true);
-    if (!Watch.Alive()) return true;
-    if (!PendingSinkNames) break;  // a handler disconnected this source: nothing is pending
-    if (!Linked) {
-      ++I;
-      continue;
-    }
-    // A handler may have added names meanwhile: delete this one where it is now.
-    const int32_t At = PendingSinkNames->Version() == Version ? I : PendingSinkNames->IndexOf(Name);
-    if (At >= 0) {
-      PendingSinkNames->Delete(At);  // its wait in the registries goes with it
-      I = At;
-    }
-  }
-  if (PendingSinkNames && !PendingSinkNames->Empty()) return false;
-  PendingSinkNames.reset();
-  return true;
+  return detail::RetrySinkNames(*this, Root, false);
 }
 
 void TPXSourcePin::ConnectNames(cp::TComponent* Root, const cp::TStrings& Names) {
@@ -247,11 +221,13 @@ bool TPXSinkPin::TryResolveSource(cp::TComponent* Root, bool UseIndexNames) {
       Connect(Candidate);
       if (Watch.Alive()) {
         PendingSourceName.clear();
-        detail::MemberChanged(this);  // settled: the next pass lets it go
+        detail::MemberChanged(this);  // nothing pending: the next pass takes it out
       }
     }
   } catch (...) {
-    // Dropped: the sink stays pending when the link was not made.
+    // Dropped: the sink stays pending when the link was not made, and when it was (a handler
+    // raised in its announcement) until the next pass finds it made.
+    if (Watch.Alive()) detail::RetryFailed(this);
   }
   // A handler that destroyed this sink leaves nothing pending for it.
   if (!Watch.Alive()) return true;

@@ -1,9 +1,9 @@
 #include <plexa/pins/Registries.h>
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <plexa/pins/Naming.h>
@@ -11,8 +11,11 @@
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>
 #include <plexa/pins/StreamTypes.h>
-#include <plexa/platform/core/Text.h>
 #include <plexa/platform/forms/Forms.h>
+
+#if defined(PLX_TEST_SEAMS)
+#include <plexa/pins/tests/Seams.h>
+#endif
 
 namespace plexa {
 
@@ -26,8 +29,6 @@ bool RegistriesCreated = false;
 namespace detail {
 
 bool Quiet = false;
-TPassProc PassProc = nullptr;
-TLookupProc LookupProc = nullptr;
 
 void RaiseNoRegistries() {
   throw cp::EInvalidOperation("The pin framework has not been started");
@@ -52,243 +53,184 @@ cp::TComponent* RootOwner(cp::TComponent* C) {
 
 namespace {
 
-// ---- Due retries ----
+// ---- The bookkeeping of due retries ----
 //
-// Every member has a registration number (the registries are in that order). A member is due
-// when its retry may answer differently from its last one; a source is due name by name. Each
-// pass retries the due members in registration order (and a due source's due names in the order
-// of its sorted list), in every walk of the pass, and then lets go of what was due before it
-// began: what became due during it stays due for the next one. Every pending name waits under
-// the component names that it could find: its first part (a component of the pin's own root)
-// and its second (the component, when the first names another root).
+// Every member has a registration number, and the registries are in that order. A member is due
+// when its retry may answer differently from its last one; a source is due as a whole or name
+// by name. A pass walks the due members of each registry in registration order (a due source's
+// due names in the order of its list), in every walk of the pass, and at its end lets go of
+// what was due before it began: what became due during it stays due for the next one. A
+// pending name waits under the component names that could find it (Waiting): its first part
+// (a component of the pin's own root) and, for a name of three parts or more, its second (the
+// component, when the first names another root).
 
-struct TTextLess {
-  bool operator()(std::string_view A, std::string_view B) const {
-    return cp::CompareText(A, B) < 0;
-  }
+enum TKind : int { Sink, Source, List };
+
+struct TMember;
+
+// A pending name waiting under a component name: a sink's (Key nil) or one of a source's.
+struct TWait {
+  TMember* Member;
+  const std::string* Key;  // the key of the source's name, held by its TNameWaits
+};
+using TWaits = std::multimap<std::string, TWait, std::less<>>;
+
+// Where one pending name is filed in Waiting.
+struct TFiled {
+  TWaits::iterator At[2];
+  int Count = 0;
 };
 
-}  // namespace
-
-namespace detail {
-
-// The waiters of one component name, linked through their slots: filing and leaving cost no
-// allocation beyond the name's own entry.
-struct TWaitList {
-  TWaitSlot* First = nullptr;
-  size_t Count = 0;
-};
-
-// A pending name of a member (TNameWait), filed under the component names that could find it:
-// its slots link it into those lists, so that it leaves them in O(1) when its member stops
-// waiting. Name views what holds the name: the member's sink name, or the source's entry in its
-// list of pending names, which keeps the wait.
 struct TMember {
+  const cp::TObject* Obj = nullptr;
   uint64_t Seq = 0;
-  int Kind = 0;
-  uint64_t DueIn = 0;  // the pass during which it last became due (sinks, pin lists, all names)
-  bool Due = false;
-  // Sources: due names (viewing their entries), and the pass they became due in.
-  std::map<std::string_view, uint64_t, TTextLess> DueNames;
-  std::string SinkName;  // sinks: the pending source name
-  TNameWait SinkWait;    // sinks: filed under SinkName
-  TNameWait* SourceWaits = nullptr;  // sources: the waits of its names, linked
+  TKind Kind = Sink;
+  std::string SinkName;  // sinks: the name filed
+  TFiled SinkFiled;
+  std::map<std::string, TFiled, std::less<>> SourceNames;  // sources: filed names, by key
 };
 
-}  // namespace detail
-
-namespace {
-
-using detail::TMember;
-using detail::TNameWait;
-using detail::TWaitList;
-using detail::TWaitSlot;
-
-// Heterogeneous lookup, so that a part of a name is found without making a string of it.
-struct TNameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view S) const { return std::hash<std::string_view>{}(S); }
+// A due member (OneName false) or one due name of a source, in walk order.
+struct TDueKey {
+  TKind Kind;
+  uint64_t Seq;
+  bool OneName;
+  std::string Key;
+  friend bool operator<(const TDueKey& A, const TDueKey& B) {
+    if (A.Kind != B.Kind) return A.Kind < B.Kind;
+    if (A.Seq != B.Seq) return A.Seq < B.Seq;
+    if (A.OneName != B.OneName) return B.OneName;
+    return A.Key < B.Key;
+  }
 };
-using TWaitLists = std::unordered_map<std::string, TWaitList, TNameHash, std::equal_to<>>;
-using TWaitNode = TWaitLists::value_type;
+struct TDue {
+  const cp::TObject* Obj;
+  uint64_t Since;  // the pass during which it last became due
+};
 
-std::unordered_map<const cp::TObject*, TMember> Members;
-std::map<uint64_t, const cp::TObject*> DueMembers[3];  // by registration number, per kind
-TWaitLists Waiting;                                     // by component name
-// Pending pins by their owner component: a component leaving its owner takes its pins, and
-// those of the components it owns, into another root.
-std::unordered_map<const cp::TComponent*, std::vector<const cp::TObject*>> ByOwner;
-uint64_t NextSeq = 0;
-uint64_t Pass = 0;         // the number of the current or last pass
-bool DesignSeen = false;   // design-time passes look at varying roots: retry everything
+// All of it, from the framework's start to its end. Pins may outlive the end (a program that
+// ends with exit() frees global components during static destruction): then it is gone and
+// every call finds nothing to do.
+struct TBookkeeping {
+  std::unordered_map<const cp::TObject*, TMember> Members;
+  std::map<TDueKey, TDue> Due;
+  TWaits Waiting;
+  // Pending pins by their owner component: a component leaving its owner takes its pins, and
+  // those of the components it owns, into another root.
+  std::unordered_multimap<const cp::TComponent*, const cp::TObject*> ByOwner;
+  std::vector<cp::TComponent*> Roots, LastRoots;  // of the pass under way, and of the last
+  uint64_t NextSeq = 0;
+  uint64_t Pass = 0;        // the number of the pass under way or of the last one
+  bool DesignSeen = false;  // design-time passes look at varying roots: retry everything
+  bool WalkedRoots = false, WalkedLists = false;  // kinds the pass under way has walked
+};
+TBookkeeping* Books = nullptr;
 
-void SetQuietOff() { detail::Quiet = false; }
-
-void MakeDue(const cp::TObject* Obj, TMember& M) {
-  if (!M.Due) {
-    M.Due = true;
-    DueMembers[M.Kind][M.Seq] = Obj;
-  }
-  M.DueIn = Pass;
-  SetQuietOff();
+TMember* MemberOf(const cp::TObject* Obj) {
+  if (!Books) return nullptr;
+  auto It = Books->Members.find(Obj);
+  return It == Books->Members.end() ? nullptr : &It->second;
 }
 
-void MakeNameDue(TNameWait& W) {
-  TMember& M = *W.Member;
-  // Due as a whole since this pass, the member retries every name, and lets go of them all
-  // when it lets go of this one.
-  if (M.Due && M.DueIn == Pass) {
-    SetQuietOff();
-    return;
-  }
-  M.DueNames.insert_or_assign(W.Name, Pass);
-  DueMembers[M.Kind][M.Seq] = W.Obj;
-  SetQuietOff();
+void MakeDue(TMember& M) {
+  Books->Due.insert_or_assign(TDueKey{M.Kind, M.Seq, false, {}}, TDue{M.Obj, Books->Pass});
+  detail::Quiet = false;
 }
 
-// Each part once: a name whose first two parts are equal waits once under that name.
-template <class F>
-void ForEachKey(std::string_view Name, F&& Add) {
+void MakeNameDue(TMember& M, const std::string& Key) {
+  Books->Due.insert_or_assign(TDueKey{M.Kind, M.Seq, true, Key}, TDue{M.Obj, Books->Pass});
+  detail::Quiet = false;
+}
+
+void EverythingDue() {
+  if (!Books) return;
+  for (auto& [Obj, M] : Books->Members) MakeDue(M);
+  detail::Quiet = false;
+}
+
+// Files Name under the component names that could find it; Key is the source's key, or nil.
+TFiled File(TMember& M, std::string_view Name, const std::string* Key) {
+  TFiled F;
+  const auto Add = [&](std::string_view Part) {
+    F.At[F.Count++] = Books->Waiting.emplace(std::string(Part), TWait{&M, Key});
+  };
   const size_t Dot = Name.find('.');
-  if (Dot == std::string_view::npos) return;
+  if (Dot == std::string_view::npos) return F;
   const std::string_view First = Name.substr(0, Dot);
   Add(First);
   const std::string_view Rest = Name.substr(Dot + 1);
   const size_t Dot2 = Rest.find('.');
   if (Dot2 != std::string_view::npos && Rest.substr(0, Dot2) != First) Add(Rest.substr(0, Dot2));
+  return F;
 }
 
-void File(TNameWait& W) {
-  ForEachKey(W.Name, [&](std::string_view Key) {
-    const auto It = Waiting.try_emplace(std::string(Key)).first;
-    TWaitSlot& S = W.Slot[W.Slot[0].Node ? 1 : 0];
-    TWaitList& List = It->second;
-    S.Wait = &W;
-    S.Node = &*It;
-    S.Prev = nullptr;
-    S.Next = List.First;
-    if (List.First) List.First->Prev = &S;
-    List.First = &S;
-    ++List.Count;
-  });
-}
-
-// Takes W's entries out; a list left empty goes.
-void Unfile(TNameWait& W) {
-  for (TWaitSlot& S : W.Slot) {
-    TWaitNode* Node = S.Node;
-    if (!Node) continue;
-    TWaitList& List = Node->second;
-    if (S.Prev)
-      S.Prev->Next = S.Next;
-    else
-      List.First = S.Next;
-    if (S.Next) S.Next->Prev = S.Prev;
-    S = TWaitSlot{};
-    if (--List.Count == 0) Waiting.erase(Node->first);  // by key: one lookup
-  }
+void Unfile(TFiled& F) {
+  for (int I = 0; I < F.Count; ++I) Books->Waiting.erase(F.At[I]);
+  F.Count = 0;
 }
 
 // Files a sink under its pending source name as it is now, and under no other.
-void SyncSinkWait(const cp::TObject* Obj, TMember& M) {
-  const std::string& Name = static_cast<const TPXSinkPin*>(Obj)->PendingSourceName;
-  TNameWait& W = M.SinkWait;
-  if (M.SinkName == Name && W.Obj) return;
-  Unfile(W);
+void SyncSinkName(TMember& M) {
+  const std::string& Name = static_cast<const TPXSinkPin*>(M.Obj)->PendingSourceName;
+  if (M.SinkName == Name && M.SinkFiled.Count > 0) return;
+  Unfile(M.SinkFiled);
   M.SinkName = Name;
-  W.Obj = Obj;
-  W.Member = &M;
-  W.Name = M.SinkName;
-  File(W);
+  M.SinkFiled = File(M, M.SinkName, nullptr);
 }
 
-TNameWait& WaitForSinkName(const cp::TObject* Obj, TMember& M, TNameWait& W);
-
-// Files the wait of the source's name at Index.
-TNameWait& WaitForSinkName(const cp::TObject* Obj, TMember& M, int32_t Index) {
-  TPXNameList& Names = *static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames;
-  return WaitForSinkName(Obj, M, Names.WaitAt(Index));
+// Files the source's name held under Key, unless it is filed.
+void FileSourceName(TMember& M, const std::string& Key, const std::string& Name) {
+  auto [It, New] = M.SourceNames.try_emplace(Key);
+  if (New) It->second = File(M, Name, &It->first);
 }
 
-// Files W, the wait of one of the source's names, unless it is filed; its Name views the entry.
-TNameWait& WaitForSinkName(const cp::TObject* Obj, TMember& M, TNameWait& W) {
-  if (!W.Member) {
-    W.Obj = Obj;
-    W.Member = &M;
-    W.Prev = nullptr;
-    W.Next = M.SourceWaits;
-    if (M.SourceWaits) M.SourceWaits->Prev = &W;
-    M.SourceWaits = &W;
-    File(W);
-  }
-  return W;
-}
-
-void DropSinkName(TNameWait& W) {
-  TMember& M = *W.Member;
-  Unfile(W);
-  M.DueNames.erase(W.Name);
-  if (W.Prev)
-    W.Prev->Next = W.Next;
-  else
-    M.SourceWaits = W.Next;
-  if (W.Next) W.Next->Prev = W.Prev;
-  W.Member = nullptr;
-  W.Prev = W.Next = nullptr;
-}
-
-// The due names view their waits: they go with them.
-void DropSourceWaits(TMember& M) {
-  for (TNameWait* W = M.SourceWaits; W;) {
-    TNameWait* Next = W->Next;
-    Unfile(*W);
-    W->Member = nullptr;
-    W->Prev = W->Next = nullptr;
-    W = Next;
-  }
-  M.SourceWaits = nullptr;
-  M.DueNames.clear();
+void DropSourceName(TMember& M, const std::string& Key) {
+  auto It = M.SourceNames.find(Key);
+  if (It == M.SourceNames.end()) return;
+  Unfile(It->second);
+  M.SourceNames.erase(It);
+  Books->Due.erase(TDueKey{M.Kind, M.Seq, true, Key});
 }
 
 void DropWaits(TMember& M) {
-  Unfile(M.SinkWait);
-  M.SinkWait = TNameWait{};
-  M.SinkName.clear();
-  DropSourceWaits(M);
+  Unfile(M.SinkFiled);
+  for (auto& [Key, F] : M.SourceNames) Unfile(F);
+  M.SourceNames.clear();
+}
+
+// The due entries of M: itself first, then its names.
+std::map<TDueKey, TDue>::iterator FirstDue(const TMember& M) {
+  return Books->Due.lower_bound(TDueKey{M.Kind, M.Seq, false, {}});
 }
 
 // A component named Name may have come within reach: what waits for that name is due. Nothing
-// here calls out or changes the index, so the list is walked in place.
-void NameChanged(const std::string& Name) {
-  auto It = Waiting.find(Name);
-  if (It == Waiting.end()) return;
-  for (TWaitSlot* S = It->second.First; S; S = S->Next) {
-    TNameWait& W = *S->Wait;
-    if (W.Member->Kind == 1)
-      MakeNameDue(W);
+// here calls out or changes the index, so it is walked in place.
+void NameChanged(std::string_view Name) {
+  const auto [First, Last] = Books->Waiting.equal_range(Name);
+  for (auto It = First; It != Last; ++It) {
+    TWait& W = It->second;
+    if (W.Key)
+      MakeNameDue(*W.Member, *W.Key);
     else
-      MakeDue(W.Obj, *W.Member);
+      MakeDue(*W.Member);
   }
 }
 
-void EverythingDue() {
-  for (auto& [Obj, M] : Members) MakeDue(Obj, M);
-  SetQuietOff();
-}
-
 void BranchLeft(const cp::TComponent* C) {
-  if (auto It = ByOwner.find(C); It != ByOwner.end())
-    for (const cp::TObject* Obj : It->second)
-      if (auto M = Members.find(Obj); M != Members.end()) MakeDue(Obj, M->second);
+  const auto [First, Last] = Books->ByOwner.equal_range(C);
+  for (auto It = First; It != Last; ++It)
+    if (TMember* M = MemberOf(It->second)) MakeDue(*M);
   for (int32_t I = 0; I < C->ComponentCount(); ++I) BranchLeft(C->Components(I));
 }
 
 void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
-  if (!RegistriesCreated) return;
+  if (!Books) return;
+  if (Change == cp::TComponentChange::ccDesigning) Books->DesignSeen = true;
+  if (Books->Members.empty()) return;  // nothing waits
   switch (Change) {
     case cp::TComponentChange::ccRemoved:
       // Its names can find nothing new, but its pending pins look from another root now.
-      if (!ByOwner.empty()) BranchLeft(C);
+      if (!Books->ByOwner.empty()) BranchLeft(C);
       break;
     case cp::TComponentChange::ccNamed:
       // A root's name is the first part of the names that reach into it.
@@ -298,9 +240,6 @@ void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
         NameChanged(C->Name());
       break;
     case cp::TComponentChange::ccDesigning:
-      DesignSeen = true;
-      EverythingDue();
-      break;
     case cp::TComponentChange::ccInserted:
     case cp::TComponentChange::ccShown:
       // Whole branches and the roots of pending pins may move: rare enough to retry everything.
@@ -309,258 +248,133 @@ void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
   }
 }
 
-template <class T>
-T* MemberOfKind(const cp::TObject* Obj) {
-  return static_cast<T*>(const_cast<cp::TObject*>(Obj));
-}
-
-// Deletes Member from Registry when its retry found nothing left pending. The retry may have
-// taken it out already (a handler destroying the pin).
-template <class T>
-void Settle(cp::TList<T*>& Registry, const cp::TObject* Member, bool Done) {
-  if (!Done) return;
-  const int32_t J = detail::PositionIn(Registry, Member);
-  if (J < 0) return;
-  Registry.Delete(J);
-  detail::Unregistered(Member);
-}
-
-// Retries the due names of Source, in the order of its sorted list. Names that become due
-// during the walk are visited when they come after the one being retried.
-bool RetryDueNames(TPXSourcePin* Source, cp::TComponent* Root) {
-  if (!Source->PendingSinkNames) return true;
-  TPinDestroyWatch Watch(Source->DestroyWatch);
-  std::string Cursor;
-  bool First = true;
-  for (;;) {
-    auto It = Members.find(Source);
-    if (It == Members.end()) break;
-    TMember& M = It->second;
-    if (M.Due) {
-      // Every name: the plain retry.
-      const bool Done = Source->ResolvePendingSinks(Root);
-      return Watch.Alive() ? Done : true;
-    }
-    auto N = First ? M.DueNames.begin() : M.DueNames.upper_bound(Cursor);
-    if (N == M.DueNames.end()) break;
-    Cursor = N->first;
-    First = false;
-    if (!Source->PendingSinkNames) break;
-    int32_t At;
-    if (!Source->PendingSinkNames->Find(Cursor, At)) continue;  // gone meanwhile
-    // A due name views the entry that holds it: the name at At is Cursor, letter case and all.
-    const std::string& Name = Cursor;
-    const uint64_t Version = Source->PendingSinkNames->Version();
-    const bool Linked = Source->ConnectByName(Root, Name, false, true);
-    if (!Watch.Alive()) return true;
-    if (!Source->PendingSinkNames) break;  // a handler disconnected this source
-    if (Linked) {
-      const int32_t Now = Source->PendingSinkNames->Version() == Version
-                              ? At
-                              : Source->PendingSinkNames->IndexOf(Name);
-      if (Now >= 0) Source->PendingSinkNames->Delete(Now);  // its wait goes with it
-    }
-  }
-  if (Source->PendingSinkNames && !Source->PendingSinkNames->Empty()) return false;
-  Source->PendingSinkNames.reset();
-  return true;
-}
-
-// One walk over the due members of one kind, in registration order; members that become due
-// during the walk are visited when they come after the one being retried.
-template <class T, class F>
-void WalkDue(int Kind, cp::TList<T*>& Registry, F Retry) {
-  auto& Due = DueMembers[Kind];
-  uint64_t Cursor = 0;
-  for (;;) {
-    auto It = Due.upper_bound(Cursor);
-    if (It == Due.end()) return;
-    Cursor = It->first;
-    const cp::TObject* Obj = It->second;
-    Settle(Registry, Obj, Retry(MemberOfKind<T>(Obj)));
-  }
-}
-
-// The plain walk: every member, in registry order. Design-time passes use it.
-template <class T, class F>
-void RetryAll(cp::TList<T*>& Registry, F Retry) {
-  int32_t I = 0;
-  while (I < Registry.Count()) {
-    T* Member = Registry[I];
-    const bool Done = Retry(Member);
-    int32_t J = I < Registry.Count() && Registry[I] == Member ? I : Registry.IndexOf(Member);
-    if (J < 0) continue;  // it left the registry: position I holds the next member now
-    if (Done) {
-      Registry.Delete(J);
-      detail::Unregistered(Member);
-      I = J;
-    } else {
-      I = J + 1;
-    }
-  }
-}
-
-bool WalkEverything = false;  // the pass under way retries every member
-int RootWalks = 0;            // walks of the pass under way with a root
-int ListWalks = 0;            // walks of the pass under way over pin lists
-
-// After a pass that completed: what was due before it began has been retried in every walk.
-void SettlePass() {
-  for (int Kind = 0; Kind < 3; ++Kind) {
-    if (Kind < 2 ? RootWalks == 0 : ListWalks == 0) continue;
-    auto& Due = DueMembers[Kind];
-    for (auto It = Due.begin(); It != Due.end();) {
-      auto M = Members.find(It->second);
-      if (M == Members.end()) {
-        It = Due.erase(It);
-        continue;
-      }
-      TMember& X = M->second;
-      if (X.Due && X.DueIn < Pass) X.Due = false;
-      for (auto N = X.DueNames.begin(); N != X.DueNames.end();)
-        N = N->second < Pass ? X.DueNames.erase(N) : std::next(N);
-      It = X.Due || !X.DueNames.empty() ? std::next(It) : Due.erase(It);
-    }
-  }
-}
-
-std::vector<cp::TComponent*> LastRoots;
-
-}  // namespace
-
-namespace detail {
-
-bool IsRegistered(const cp::TObject* Member, int Kind) {
-  auto It = Members.find(Member);
-  return It != Members.end() && It->second.Kind == Kind;
-}
-
-uint64_t RegistrationOf(const cp::TObject* Member) {
-  auto It = Members.find(Member);
-  return It == Members.end() ? 0 : It->second.Seq;
-}
-
-void Registered(const cp::TObject* Member, int Kind) {
-  TMember& M = Members[Member];
-  DropWaits(M);
-  M = TMember{};  // waits dropped: nothing points at the old state
-  M.Seq = ++NextSeq;
+void Register(const cp::TObject* Obj, TKind Kind) {
+  TMember& M = Books->Members[Obj];
+  M.Obj = Obj;
+  M.Seq = ++Books->NextSeq;
   M.Kind = Kind;
   // A new member is retried by the next pass: that pass may look at other roots than the
   // lookup that left it pending.
-  MakeDue(Member, M);
-  if (Kind < 2) ByOwner[static_cast<const TPXPin*>(Member)->OwnerComponent].push_back(Member);
-  if (Kind == 0) {
-    SyncSinkWait(Member, M);
-  } else if (Kind == 1) {
-    if (auto* Names = static_cast<const TPXSourcePin*>(Member)->PendingSinkNames.get())
-      for (int32_t I = 0; I < Names->Count(); ++I) WaitForSinkName(Member, M, I);
+  MakeDue(M);
+  if (Kind == List) return;
+  Books->ByOwner.emplace(static_cast<const TPXPin*>(Obj)->OwnerComponent, Obj);
+  if (Kind == Sink) {
+    SyncSinkName(M);
+  } else if (auto* Names = static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames.get()) {
+    for (const auto& [Key, Name] : *Names) FileSourceName(M, Key, Name);
   }
 }
 
-void Unregistered(const cp::TObject* Member) {
-  auto It = Members.find(Member);
-  if (It == Members.end()) return;
-  if (It->second.Kind < 2) {
-    auto O = ByOwner.find(static_cast<const TPXPin*>(Member)->OwnerComponent);
-    if (O != ByOwner.end()) {
-      std::erase(O->second, Member);
-      if (O->second.empty()) ByOwner.erase(O);
-    }
+void Unregister(const cp::TObject* Obj) {
+  auto It = Books->Members.find(Obj);
+  if (It == Books->Members.end()) return;
+  TMember& M = It->second;
+  if (M.Kind != List) {
+    auto [First, Last] = Books->ByOwner.equal_range(static_cast<const TPXPin*>(Obj)->OwnerComponent);
+    for (auto O = First; O != Last; ++O)
+      if (O->second == Obj) {
+        Books->ByOwner.erase(O);
+        break;
+      }
   }
-  DueMembers[It->second.Kind].erase(It->second.Seq);
-  DropWaits(It->second);
-  Members.erase(It);
+  Books->Due.erase(FirstDue(M), Books->Due.lower_bound(TDueKey{M.Kind, M.Seq + 1, false, {}}));
+  DropWaits(M);
+  Books->Members.erase(It);
   // The registries may be empty now: the next pass says so.
-  Quiet = false;
+  detail::Quiet = false;
 }
 
-void SinkNameChanged(TPXSinkPin* Sink) {
-  auto It = Members.find(Sink);
-  if (It == Members.end()) return;
-  MakeDue(Sink, It->second);
-  SyncSinkWait(Sink, It->second);
+// The position of Member in Registry (in registration order), or -1.
+template <class T>
+int32_t PositionIn(const cp::TList<T*>& Registry, const TMember& Member) {
+  // A pass takes the oldest members out first.
+  if (!Registry.Empty() && static_cast<const cp::TObject*>(Registry[0]) == Member.Obj) return 0;
+  int32_t Lo = 0, Hi = Registry.Count();
+  while (Lo < Hi) {
+    const int32_t Mid = Lo + (Hi - Lo) / 2;
+    const TMember* M = MemberOf(Registry[Mid]);
+    if (M && M->Seq < Member.Seq)
+      Lo = Mid + 1;
+    else
+      Hi = Mid;
+  }
+  return Lo < Registry.Count() && static_cast<const cp::TObject*>(Registry[Lo]) == Member.Obj ? Lo
+                                                                                            : -1;
 }
 
-void SourceNameAdded(TPXSourcePin* Source, const std::string& Name, bool Added, int32_t Index) {
-  auto It = Members.find(Source);
-  if (It == Members.end()) return;
-  TMember& M = It->second;
-  TNameWait& W = Source->PendingSinkNames->WaitAt(Index);
-  if (Added)
-    MakeNameDue(WaitForSinkName(Source, M, W));
-  else if (W.Member && W.Name == Name)
-    MakeNameDue(W);
-  else
-    MakeDue(Source, M);  // held but not filed as given: nothing says which of its names to retry
+template <class T>
+void Add(cp::TList<T*>* Registry, T* Member, TKind Kind) {
+  if (!RegistriesCreated || !Books) detail::RaiseNoRegistries();
+  const cp::TObject* Obj = Member;
+  if (TMember* M = MemberOf(Obj); M && M->Kind == Kind) return;
+  Registry->Add(Member);
+  Register(Obj, Kind);
+  AllResolved = false;
 }
 
-void NameWaitGone(TNameWait& W) {
-  DropSinkName(W);
+// Takes Obj out of Registry when it is the member registered as Seq (0: whichever).
+template <class T>
+void Remove(cp::TList<T*>& Registry, const cp::TObject* Obj, TKind Kind, uint64_t Seq = 0) {
+  const TMember* M = MemberOf(Obj);
+  if (!M || M->Kind != Kind || (Seq != 0 && M->Seq != Seq)) return;
+  const int32_t I = PositionIn(Registry, *M);
+  if (I >= 0) Registry.Delete(I);
+  Unregister(Obj);
 }
 
-void MemberChanged(const cp::TObject* Member) {
-  auto It = Members.find(Member);
-  if (It == Members.end()) return;
-  TMember& M = It->second;
-  MakeDue(Member, M);
-  if (M.Kind == 0) {
-    SyncSinkWait(Member, M);
-  } else if (M.Kind == 1 && !static_cast<const TPXSourcePin*>(Member)->PendingSinkNames) {
-    DropSourceWaits(M);
+// The next name of Source to retry after the one held under Key (from the first when First):
+// every name, or with DueOnly those due, all of them while the source is due as a whole.
+const TPXNameList::value_type* NextName(const TPXSourcePin& Source, bool DueOnly, bool First,
+                                        const std::string& Key) {
+  const TPXNameList& Names = *Source.PendingSinkNames;
+  const TMember* M = nullptr;
+  if (DueOnly) {
+    M = MemberOf(&Source);
+    if (!M) return nullptr;  // no longer registered: nothing is due
+    if (Books->Due.count(TDueKey{M->Kind, M->Seq, false, {}})) M = nullptr;
+  }
+  if (!M) {
+    const auto It = First ? Names.begin() : Names.upper_bound(Key);
+    return It == Names.end() ? nullptr : &*It;
+  }
+  auto D = First ? Books->Due.lower_bound(TDueKey{M->Kind, M->Seq, true, {}})
+                 : Books->Due.upper_bound(TDueKey{M->Kind, M->Seq, true, Key});
+  for (; D != Books->Due.end() && D->first.Kind == M->Kind && D->first.Seq == M->Seq; ++D) {
+    const auto It = Names.find(D->first.Key);
+    if (It != Names.end()) return &*It;  // else it went meanwhile
+  }
+  return nullptr;
+}
+
+// One walk of a pass over the due members of one registry, in registration order, each retried
+// against Root; members that become due during the walk are visited when they come after the
+// one being retried. A member whose retry answers that nothing is left pending leaves the
+// registry.
+template <class T, class F>
+void WalkDue(cp::TList<T*>& Registry, TKind Kind, F Retry) {
+  uint64_t Cursor = 0;
+  while (Books) {
+    const auto It = Books->Due.lower_bound(TDueKey{Kind, Cursor + 1, false, {}});
+    if (It == Books->Due.end() || It->first.Kind != Kind) return;
+    Cursor = It->first.Seq;
+    const cp::TObject* Obj = It->second.Obj;
+    // The retry may free the member, and a new one may take its address: the number tells.
+    if (Retry(static_cast<T*>(const_cast<cp::TObject*>(Obj))) && Books)
+      Remove(Registry, Obj, Kind, Cursor);
   }
 }
 
-void ComponentPinsChanged(cp::TComponent* C) {
-  if (C && RegistriesCreated) NameChanged(C->Name());
-}
-
-size_t AwaitedNameCount() {
-  return Waiting.size();
-}
-
-size_t WaitersUnder(const std::string& ComponentName) {
-  auto It = Waiting.find(ComponentName);
-  return It == Waiting.end() ? 0 : It->second.Count;
-}
-
-}  // namespace detail
-
-void RetryAllPendingLinks() {
-  EverythingDue();
-}
-
-void ResolvePendingIn(cp::TComponent* Root) {
-  if (!RegistriesCreated) return;
-  const bool All = WalkEverything || !Resolving;
-  if (Root) {
-    Root = RootOwner(Root);
-    ++RootWalks;
-    const auto Sink = [Root](TPXSinkPin* P) { return P->TryResolveSource(Root, true); };
-    if (All) {
-      RetryAll(*PendingSinks, Sink);
-      RetryAll(*PendingSources, [Root](TPXSourcePin* P) { return P->ResolvePendingSinks(Root); });
-    } else {
-      WalkDue(0, *PendingSinks, Sink);
-      WalkDue(1, *PendingSources, [Root](TPXSourcePin* P) { return RetryDueNames(P, Root); });
-    }
+// After a pass that completed: what was due before it began has been retried in every walk.
+void ForgetRetried() {
+  const uint64_t Pass = Books->Pass;
+  for (auto It = Books->Due.begin(); It != Books->Due.end();) {
+    const bool Walked = It->first.Kind == List ? Books->WalkedLists : Books->WalkedRoots;
+    It = Walked && It->second.Since < Pass ? Books->Due.erase(It) : std::next(It);
   }
-  ++ListWalks;
-  const auto List = [](TPXPinList* L) { return L->ResolvePending(); };
-  if (All)
-    RetryAll(*PendingPinLists, List);
-  else
-    WalkDue(2, *PendingPinLists, List);
-  if (PendingPinLists->Empty() && PendingSources->Empty() && PendingSinks->Empty())
-    AllResolved = true;
 }
 
-namespace detail {
-
-namespace {
-
-// Visits the roots that a pass started for C retries against, in the pass's order; the forms
-// and data modules are counted afresh at each step, so one shown during the pass is visited too.
+// Visits the roots that a pass started for C retries against, in its order; the forms and data
+// modules are counted afresh at each step, so one shown during the pass is visited too.
 template <class F>
 void ForEachPassRoot(cp::TComponent* C, F&& Visit) {
   if (C->IsDesigning()) {
@@ -581,46 +395,158 @@ void ForEachPassRoot(cp::TComponent* C, F&& Visit) {
 
 }  // namespace
 
+void AddToRegistry(cp::TList<TPXSinkPin*>* Registry, TPXSinkPin* Member) {
+  Add(Registry, Member, Sink);
+}
+void AddToRegistry(cp::TList<TPXSourcePin*>* Registry, TPXSourcePin* Member) {
+  Add(Registry, Member, Source);
+}
+void AddToRegistry(cp::TList<TPXPinList*>* Registry, TPXPinList* Member) {
+  Add(Registry, Member, List);
+}
+void RemoveFromRegistry(cp::TList<TPXSinkPin*>& Registry, const cp::TObject* Obj) {
+  Remove(Registry, Obj, Sink);
+}
+void RemoveFromRegistry(cp::TList<TPXSourcePin*>& Registry, const cp::TObject* Obj) {
+  Remove(Registry, Obj, Source);
+}
+void RemoveFromRegistry(cp::TList<TPXPinList*>& Registry, const cp::TObject* Obj) {
+  Remove(Registry, Obj, List);
+}
+
+namespace detail {
+
+bool IsRegistered(const cp::TObject* Member) {
+  return MemberOf(Member) != nullptr;
+}
+
+void SinkNameChanged(TPXSinkPin* Sink) {
+  if (TMember* M = MemberOf(Sink)) {
+    MakeDue(*M);
+    SyncSinkName(*M);
+  }
+}
+
+void SinkNameGiven(TPXSourcePin* Source, const std::string& Key) {
+  // A name given again is retried at the next pass as a new one is: whoever gives it may know
+  // of a change that the framework does not see.
+  TMember* M = MemberOf(Source);
+  if (!M || !Source->PendingSinkNames) return;
+  const auto It = Source->PendingSinkNames->find(Key);
+  if (It == Source->PendingSinkNames->end()) return;
+  FileSourceName(*M, It->first, It->second);
+  MakeNameDue(*M, It->first);
+}
+
+void MemberChanged(const cp::TObject* Member) {
+  TMember* M = MemberOf(Member);
+  if (!M) return;
+  MakeDue(*M);
+  if (M->Kind == Sink) {
+    SyncSinkName(*M);
+  } else if (M->Kind == Source && !static_cast<const TPXSourcePin*>(Member)->PendingSinkNames) {
+    DropWaits(*M);
+  }
+}
+
+void RetryFailed(const cp::TObject* Member) {
+#if defined(PLX_TEST_SEAMS)
+  if (ForgetFailedRetries) return;
+#endif
+  if (TMember* M = MemberOf(Member)) MakeDue(*M);
+}
+
+void ComponentPinsChanged(cp::TComponent* C) {
+  if (C && Books && !Books->Members.empty()) NameChanged(C->Name());
+}
+
+bool RetrySinkNames(TPXSourcePin& Source, cp::TComponent* Root, bool DueOnly) {
+  if (!Source.PendingSinkNames) return true;
+  TPinDestroyWatch Watch(Source.DestroyWatch);
+  std::string Key, Name;
+  for (bool First = true; Source.PendingSinkNames; First = false) {
+    const TPXNameList::value_type* Next = NextName(Source, DueOnly, First, Key);
+    if (!Next) break;
+    // Copies: a handler may drop the names.
+    Key = Next->first;
+    Name = Next->second;
+    const bool Linked = Source.ConnectByName(Root, Name, false, true);
+    if (!Watch.Alive()) return true;
+    if (Linked && Source.PendingSinkNames) {
+      Source.PendingSinkNames->erase(Key);
+      if (TMember* M = MemberOf(&Source)) DropSourceName(*M, Key);
+    }
+  }
+  if (Source.PendingSinkNames && !Source.PendingSinkNames->empty()) return false;
+  Source.PendingSinkNames.reset();
+  return true;
+}
+
+}  // namespace detail
+
+void RetryAllPendingLinks() {
+  EverythingDue();
+}
+
+void ResolvePendingIn(cp::TComponent* Root) {
+  if (!RegistriesCreated || !Books) return;
+  // Called on its own, it retries everything.
+  if (!Resolving) EverythingDue();
+  if (Root) {
+    Root = RootOwner(Root);
+    Books->WalkedRoots = true;
+    WalkDue(*PendingSinks, Sink, [Root](TPXSinkPin* P) { return P->TryResolveSource(Root, true); });
+    WalkDue(*PendingSources, Source,
+            [Root](TPXSourcePin* P) { return detail::RetrySinkNames(*P, Root, true); });
+  }
+  if (!Books) return;
+  Books->WalkedLists = true;
+  WalkDue(*PendingPinLists, List, [](TPXPinList* L) { return L->ResolvePending(); });
+  if (PendingPinLists->Empty() && PendingSources->Empty() && PendingSinks->Empty())
+    AllResolved = true;
+}
+
+namespace detail {
+
 void RootsFor(cp::TComponent* C, std::vector<cp::TComponent*>& Roots) {
   Roots.clear();
   if (C) ForEachPassRoot(C, [&](cp::TComponent* R) { Roots.push_back(R); });
 }
 
 void ResolutionPass(cp::TComponent* C) {
-  if (!RegistriesCreated) return;
+  if (!RegistriesCreated || !Books) return;
+#if defined(PLX_TEST_SEAMS)
   if (PassProc) {
     PassProc(C);
     return;
   }
+#endif
   // Cleared however the pass ends: an error ending it must not switch resolution off for good.
   struct TPassScope {
     TPassScope() { Resolving = true; }
-    ~TPassScope() {
-      Resolving = false;
-      WalkEverything = false;
-    }
+    ~TPassScope() { Resolving = false; }
   } Scope;
-  ++Pass;
-  RootWalks = ListWalks = 0;
-  // What was retried against some roots is not settled for others.
-  static std::vector<cp::TComponent*> Roots;
-  RootsFor(C, Roots);
-  if (C && !Roots.empty()) {
-    for (cp::TComponent* R : Roots)
-      if (std::find(LastRoots.begin(), LastRoots.end(), R) == LastRoots.end()) {
+  TBookkeeping& B = *Books;
+  ++B.Pass;
+  B.WalkedRoots = B.WalkedLists = false;
+  // What was retried against some roots may find something in others.
+  RootsFor(C, B.Roots);
+  if (C && !B.Roots.empty()) {
+    for (cp::TComponent* R : B.Roots)
+      if (std::find(B.LastRoots.begin(), B.LastRoots.end(), R) == B.LastRoots.end()) {
         EverythingDue();
         break;
       }
-    LastRoots = Roots;
+    B.LastRoots = B.Roots;
   }
-  WalkEverything = DesignSeen;
+  if (B.DesignSeen) EverythingDue();
   if (!C)
     ResolvePendingIn(nullptr);
   else
     ForEachPassRoot(C, [](cp::TComponent* R) { ResolvePendingIn(R); });
-  if (!DesignSeen) SettlePass();
-  const bool AnyDue = !DueMembers[0].empty() || !DueMembers[1].empty() || !DueMembers[2].empty();
-  Quiet = !AnyDue && !DesignSeen && !AllResolved && !Members.empty();
+  if (!Books) return;  // a handler ended the framework
+  if (!B.DesignSeen) ForgetRetried();
+  Quiet = B.Due.empty() && !B.DesignSeen && !AllResolved && !B.Members.empty();
 }
 
 bool WatchedPass(cp::TComponent* C, int32_t*& Watch) {
@@ -631,6 +557,29 @@ bool WatchedPass(cp::TComponent* C, int32_t*& Watch) {
 
 }  // namespace detail
 
+#if defined(PLX_TEST_SEAMS)
+namespace detail {
+
+TPassProc PassProc = nullptr;
+TLookupProc LookupProc = nullptr;
+bool ForgetFailedRetries = false;
+
+size_t AwaitedNameCount() {
+  if (!Books) return 0;
+  size_t N = 0;
+  for (auto It = Books->Waiting.begin(); It != Books->Waiting.end();
+       It = Books->Waiting.upper_bound(It->first))
+    ++N;
+  return N;
+}
+
+size_t WaitersUnder(const std::string& ComponentName) {
+  return Books ? Books->Waiting.count(ComponentName) : 0;
+}
+
+}  // namespace detail
+#endif
+
 namespace {
 
 void Initialization() {
@@ -638,10 +587,10 @@ void Initialization() {
   PendingSources = new cp::TList<TPXSourcePin*>;
   PendingSinks = new cp::TList<TPXSinkPin*>;
   PendingPinLists = new cp::TList<TPXPinList*>;
+  Books = new TBookkeeping;
   RegistriesCreated = true;
   AllResolved = false;
   detail::Quiet = false;
-  DesignSeen = false;
   cp::AddComponentObserver(&ComponentChanged);
 }
 
@@ -656,13 +605,9 @@ void Finalization() {
     delete PendingSources;
     PendingSources = nullptr;
   }
-  // Names outlive the registries in pins still alive: they must not call back.
-  for (auto& [Obj, M] : Members) DropWaits(M);
-  Members.clear();
-  for (auto& D : DueMembers) D.clear();
-  Waiting.clear();
-  ByOwner.clear();
-  LastRoots.clear();
+  // Pins still alive keep their names, but nothing of the bookkeeping points at them.
+  delete Books;
+  Books = nullptr;
   detail::Quiet = false;
   StreamTypeNames.Clear();
 }

@@ -98,8 +98,9 @@ std::string PendingState() {
   R += "; sources:";
   for (TPXSourcePin* S : *PendingSources) {
     R += " " + S->OwnerComponent->Name() + "(";
-    for (int32_t I = 0; S->PendingSinkNames && I < S->PendingSinkNames->Count(); ++I)
-      R += (I ? " " : "") + S->PendingSinkNames->Strings(I);
+    if (S->PendingSinkNames)
+      for (const auto& [Key, Name] : *S->PendingSinkNames)
+        R += (R.back() == '(' ? "" : " ") + Name;
     R += ")";
   }
   return R;

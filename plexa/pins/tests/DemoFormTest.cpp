@@ -1,6 +1,7 @@
 // Links stored in descriptions of a form like the demonstration's: the names of its pins, what
 // is pending after each component while it is read, the stored bytes, writing and reading back,
 // and the names that do not resolve.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,85 @@ TEST_F(DemoFormTest, ANameWithARootsNameMatchesOnlyInThatRootsPass) {
   TPinDemoForm* F3 = Read(FormHead("Form3") + LabelObject(ClockOutput) + "end\n");
   EXPECT_FALSE(F3->STestLabelComponent1->Input()->IsConnected());
   EXPECT_EQ(F3->STestLabelComponent1->Input()->PendingSourceName, ClockOutput);
+}
+
+// A heating control for a thermometer (the demonstration's clock) to feed, as a data module
+// holds them: it notes every value its sink pin receives.
+class TThermostat : public cp::TComponent {
+  CP_CLASS(TThermostat, cp::TComponent)
+
+ public:
+  explicit TThermostat(cp::TComponent* AOwner)
+      : cp::TComponent(AOwner),
+        Input(new TTestSinkPin(this, TTestIntegerEvent::Bind<&TThermostat::Take>(this), {})) {}
+  ~TThermostat() override { cp::FreeAndNil(Input); }
+  void Take(int32_t Value) { Readings.push_back(Value); }
+  TTestSinkPin* GetInput() const { return Input; }
+  void SetInput(TTestSinkPin* Value) { Input->Assign(Value); }
+
+  TTestSinkPin* Input;
+  std::vector<int32_t> Readings;
+};
+
+}  // namespace
+
+const cp::TClassInfo& TThermostat::StaticClass() {
+  static const cp::TClassInfo Info =
+      cp::TClassDef<TThermostat>("TThermostat")
+                                         .Class("Input", &TThermostat::GetInput, &TThermostat::SetInput)
+                                         .Build();
+  return Info;
+}
+
+namespace {
+
+// A copy of a root, written and read into another root, links among its own components; the
+// original keeps its links and its values, whether the roots have names or not. A root without
+// a name offers no candidates to pins of other roots: their names could not tell it apart.
+TEST_F(DemoFormTest, ACopyOfARootLinksWithinItselfAndLeavesTheOriginalAlone) {
+  cp::RegisterClass(TThermostat::StaticClass());
+  cp::RegisterClass(TLoggedClock::StaticClass());
+  const struct {
+    const char* What;
+    const char* Original;
+    const char* Copy;
+  } Cases[] = {{"unnamed roots", "", ""}, {"named roots", "Module1", "Module2"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    auto* Original = cp::TDataModule::CreateNew<cp::TDataModule>(cp::Application);
+    Original->SetName(C.Original);
+    auto* Thermometer = cp::TComponent::Create<TLoggedClock>(Original);
+    Thermometer->SetName("Thermometer1");
+    auto* Thermostat = cp::TComponent::Create<TThermostat>(Original);
+    Thermostat->SetName("Thermostat1");
+    ASSERT_TRUE(Thermostat->Input->Connect(Thermometer->Output()));
+    std::string Stored = Text(cp::WriteComponentToBytes(Original));
+    EXPECT_NE(Stored.find("Thermostat1.Input"), std::string::npos) << Stored;
+    if (*C.Original) Stored.replace(Stored.find(C.Original), strlen(C.Original), C.Copy);
+
+    auto* Copy = cp::TDataModule::CreateNew<cp::TDataModule>(cp::Application);
+    cp::ReadComponentFromText(Copy, Stored);
+    EXPECT_EQ(Copy->Name(), C.Copy);
+    auto* CopiedThermometer = dynamic_cast<TLoggedClock*>(Copy->FindComponent("Thermometer1"));
+    auto* CopiedThermostat = dynamic_cast<TThermostat*>(Copy->FindComponent("Thermostat1"));
+    ASSERT_NE(CopiedThermometer, nullptr);
+    ASSERT_NE(CopiedThermostat, nullptr);
+    ASSERT_EQ(Thermometer->Output()->SinkCount(), 1);
+    EXPECT_EQ(Thermometer->Output()->SinkAt(0), Thermostat->Input);
+    ASSERT_EQ(CopiedThermometer->Output()->SinkCount(), 1);
+    EXPECT_EQ(CopiedThermometer->Output()->SinkAt(0), CopiedThermostat->Input);
+    EXPECT_EQ(CopiedThermostat->Input->GetSourcePin(), CopiedThermometer->Output());
+
+    Thermometer->Output()->SendData(21, 0);
+    CopiedThermometer->Output()->SendData(35, 0);
+    // Each shows 0 when linked, then its own thermometer's value.
+    EXPECT_EQ(Thermostat->Readings, (std::vector<int32_t>{0, 21}));
+    EXPECT_EQ(CopiedThermostat->Readings, (std::vector<int32_t>{0, 35}));
+    Copy->Free();
+    Original->Free();
+  }
+  cp::UnRegisterClass(TLoggedClock::StaticClass());
+  cp::UnRegisterClass(TThermostat::StaticClass());
 }
 
 TEST_F(DemoFormTest, ValuesThatAreNotIdentifiersAreRefusedAndLeaveNothingBehind) {

@@ -172,6 +172,33 @@ TEST_F(DiagnosticsTest, TheHandlerHearsOfNamesAReadLeavesUnmatchedAndChangesNoth
   EXPECT_EQ(Calls.size(), 2u);
 }
 
+// A stored name may hold any byte (component names cannot); a description shows control
+// characters as '?', so that printing it cannot move the cursor, clear the screen or retitle
+// the window.
+TEST_F(DiagnosticsTest, ADescriptionShowsControlCharactersAsQuestionMarks) {
+  TPinDemoForm* F = Read(FormHead() + LabelObject("") + "end\n");
+  TTestComboSinkPin* In = F->STestLabelComponent1->Input();
+  const struct {
+    std::string Name;
+    const char* Shown;
+  } Cases[] = {
+      {"\x1b[2J\x1b[H.Output", "Form1: STestLabelComponent1.Input waits for source ?[2J?[H.Output"},
+      {"Clock\x1b]0;owned\x07.Output", "Form1: STestLabelComponent1.Input waits for source Clock?]0;owned?.Output"},
+      {"A\r\nB\t\x7f.Output", "Form1: STestLabelComponent1.Input waits for source A??B??.Output"},
+      {"K\xc3\xa4lte.Output", "Form1: STestLabelComponent1.Input waits for source K\xc3\xa4lte.Output"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Shown);
+    EXPECT_FALSE(In->ConnectByName(nullptr, C.Name, true, true));
+    const std::vector<TPXPendingLink> L = PendingLinks();
+    ASSERT_EQ(L.size(), 1u);
+    EXPECT_EQ(L[0].AwaitedName, C.Name);  // the entry keeps the name as stored
+    EXPECT_EQ(DescribePendingLink(L[0]), C.Shown);
+  }
+  In->ConnectByName(nullptr, "", true, true);
+  ResolvePendingLinks(F);
+}
+
 TEST_F(DiagnosticsTest, AHandlerThatRaisesReachesTheReadersCallerWithTheFormRead) {
   SetUnresolvedLinksHandler([](cp::TComponent*, const std::vector<TPXPendingLink>& U) {
     throw cp::EInvalidOperation(DescribePendingLink(U.front()));

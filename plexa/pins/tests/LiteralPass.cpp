@@ -1,5 +1,6 @@
 #include <plexa/pins/tests/LiteralPass.h>
 
+#include <plexa/pins/tests/Seams.h>
 #include <plexa/platform/forms/Forms.h>
 
 namespace plexa::test {
@@ -16,8 +17,7 @@ void RetryEvery(cp::TList<T*>& Registry, F Retry) {
     int32_t J = I < Registry.Count() && Registry[I] == Member ? I : Registry.IndexOf(Member);
     if (J < 0) continue;
     if (Done) {
-      Registry.Delete(J);
-      detail::Unregistered(Member);
+      RemoveFromRegistry(Registry, Member);
       I = J;
     } else {
       I = J + 1;
@@ -67,9 +67,10 @@ void LiteralPass(cp::TComponent* C) {
 TPXPin* LiteralLookup(TPXPin* Pin, cp::TComponent* Root, const std::string& Name,
                       bool UseIndexNames) {
   cp::TStringList Candidates;
-  if (Root && Root != RootOwner(Pin->OwnerComponent))
+  if (Root && Root != RootOwner(Pin->OwnerComponent)) {
+    if (Root->Name().empty()) return nullptr;  // an unnamed root is no other root's candidate
     CollectPinsFrom(Candidates, Root, Pin, ".", true, Root->Name(), UseIndexNames);
-  else
+  } else
     CollectPinsInRoot(Candidates, Pin, ".", true, UseIndexNames);
   for (int32_t I = 0; I < Candidates.Count(); ++I)
     if (Candidates.Strings(I) == Name) return static_cast<TPXPin*>(Candidates.Objects(I));

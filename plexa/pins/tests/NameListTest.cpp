@@ -1,7 +1,6 @@
-// The list of pending sink names against a sorted string list, which it replaces: the same
-// answers, positions and errors for any sequence of additions, deletions and look-ups, at
-// lengths that split and empty its runs many times over; and a version that tells whether
-// positions taken earlier still hold.
+// The pending sink names of a source, held by their upper-case form, against a sorted string
+// list that ignores letter case, as the names are specified: the same names, in the same order,
+// each held once in the form added first, for any sequence of additions and deletions.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,13 +8,12 @@
 #include <string>
 
 #include <plexa/pins/NameList.h>
-#include <plexa/platform/core/Errors.h>
 #include <plexa/platform/core/StringList.h>
 
 namespace plexa::test {
 namespace {
 
-TEST(NameListTest, AnswersAsASortedStringListDoes) {
+TEST(NameListTest, HoldsAndOrdersNamesAsASortedStringListDoes) {
   std::mt19937 Random(11);
   // Few distinct names in varying letter case, so that duplicates and case variants are common.
   const auto Name = [&](int Range) {
@@ -26,52 +24,26 @@ TEST(NameListTest, AnswersAsASortedStringListDoes) {
       if (Random() % 4 == 0) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
     return S;
   };
-  for (const int Range : {3, 50, 400, 5000}) {
+  for (const int Range : {3, 50, 400}) {
     SCOPED_TRACE(Range);
     TPXNameList List;
     cp::TStringList Model;
     Model.SetSorted(true);
-    for (int Step = 0; Step < 20000; ++Step) {
-      const unsigned Op = Random() % 10;
-      const uint64_t Version = List.Version();
-      const int32_t Before = Model.Count();
-      if (Op < 5 || Model.Empty()) {
-        const std::string S = Name(Range);
-        ASSERT_EQ(List.Add(S), Model.Add(S)) << S;
-      } else if (Op < 8) {
-        const int32_t I = static_cast<int32_t>(Random() % (Model.Count() + 2)) - 1;
-        if (I < 0 || I >= Model.Count()) {
-          EXPECT_THROW(List.Delete(I), cp::EListError);
-          EXPECT_THROW(List.Strings(I), cp::EListError);
-        } else {
-          List.Delete(I);
-          Model.Delete(I);
-        }
+    for (int Step = 0; Step < 5000; ++Step) {
+      const std::string S = Name(Range);
+      if (Random() % 3 != 0) {
+        List.try_emplace(PendingNameKey(S), S);
+        Model.Add(S);
       } else {
-        const std::string S = Name(Range);
-        int32_t A = -7, B = -7;
-        ASSERT_EQ(List.Find(S, A), Model.Find(S, B)) << S;
-        ASSERT_EQ(A, B) << S;
-        ASSERT_EQ(List.IndexOf(S), Model.IndexOf(S)) << S;
+        ASSERT_EQ(List.erase(PendingNameKey(S)) == 1, Model.IndexOf(S) >= 0) << S;
+        if (const int32_t I = Model.IndexOf(S); I >= 0) Model.Delete(I);
       }
-      ASSERT_EQ(List.Count(), Model.Count());
-      ASSERT_EQ(List.Empty(), Model.Empty());
-      // Positions taken before hold while the version does.
-      ASSERT_EQ(List.Version() == Version, Model.Count() == Before);
-      if (Step % 997 == 0 || Model.Count() < 4) {
-        for (int32_t I = 0; I < Model.Count(); ++I) ASSERT_EQ(List.Strings(I), Model.Strings(I));
+      ASSERT_EQ(static_cast<int32_t>(List.size()), Model.Count());
+      if (Step % 97 == 0) {
+        int32_t I = 0;
+        for (const auto& [Key, Held] : List) ASSERT_EQ(Held, Model.Strings(I++));
       }
     }
-    // Emptied from the front, as names resolving in sorted order empty it.
-    while (!Model.Empty()) {
-      ASSERT_EQ(List.Strings(0), Model.Strings(0));
-      List.Delete(0);
-      Model.Delete(0);
-    }
-    EXPECT_TRUE(List.Empty());
-    int32_t At = -1;
-    EXPECT_FALSE(List.Find("x", At));
-    EXPECT_EQ(At, 0);
   }
 }
 

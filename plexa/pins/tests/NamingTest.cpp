@@ -202,8 +202,8 @@ TEST_F(NamingTest, PendingSinkNamesIgnoreLetterCaseAndRetryInSortedOrder) {
   S->AddPendingSinkName("HZ.Input");
   S->AddPendingSinkName("hz.input");
   S->AddPendingSinkName("HY.Input");
-  ASSERT_EQ(S->PendingSinkNames->Count(), 2);
-  EXPECT_EQ(S->PendingSinkNames->Strings(1), "HZ.Input");  // the form added first
+  ASSERT_EQ(S->PendingSinkNames->size(), 2u);
+  EXPECT_EQ(std::next(S->PendingSinkNames->begin())->second, "HZ.Input");  // the form added first
   EXPECT_EQ(PendingSources->Count(), 1);
   EXPECT_TRUE(S->HasSinkPinsToStore());
 
@@ -248,12 +248,13 @@ TEST_F(NamingTest, APinListHandsNamesOverAsPinsOfTheRightKindAppear) {
   // Destroying the list takes it out of the registry.
 }
 
-// The lookup by name must find exactly what scanning the whole candidate list finds.
+// The lookup by name must find exactly what scanning the whole candidate list finds. Another
+// root without a name offers no candidates.
 cp::TStringList CandidatesFor(TPXPin* P, cp::TComponent* Root, bool Index) {
   cp::TStringList L;
-  if (Root && Root != RootOwner(P->OwnerComponent))
-    CollectPinsFrom(L, Root, P, ".", true, Root->Name(), Index);
-  else
+  if (Root && Root != RootOwner(P->OwnerComponent)) {
+    if (!Root->Name().empty()) CollectPinsFrom(L, Root, P, ".", true, Root->Name(), Index);
+  } else
     CollectPinsInRoot(L, P, ".", true, Index);
   return L;
 }

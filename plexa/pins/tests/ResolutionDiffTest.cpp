@@ -1,8 +1,9 @@
 // The framework's resolution passes against the plain ones (LiteralPass.h) on random forms:
 // links stored at either end or both, read in random order, pin lists, names across forms and
 // names that never resolve, then renames, new and destroyed components, values sent, and
-// handlers that rename or destroy components while a pass runs. Both runs must make the same
-// links in the same order with the same announcements, and write the same descriptions.
+// handlers that rename or destroy components or raise while a pass runs. Both runs must make
+// the same links in the same order with the same announcements, and write the same
+// descriptions.
 #include <algorithm>
 #include <random>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include <plexa/pins/tests/DemoForm.h>
 #include <plexa/pins/tests/LiteralPass.h>
+#include <plexa/pins/tests/Seams.h>
 
 namespace plexa::test {
 namespace {
@@ -192,6 +194,14 @@ class ResolutionDiffTest : public DescriptionFixture {
     cp::UnRegisterClass(TDiffHost::StaticClass());
   }
 
+  static constexpr uint32_t Seeds = 300;
+
+  // The scenario with the plain pass and lookup in place.
+  std::string PlainScenario(uint32_t Seed) {
+    TLiteralResolution Literal;
+    return Scenario(Seed);
+  }
+
   // One random scenario; answers what it saw.
   std::string Scenario(uint32_t Seed) {
     TRun R;
@@ -270,11 +280,18 @@ class ResolutionDiffTest : public DescriptionFixture {
         if (R.Alive.count(H)) R.Log += H->Input->IsConnected() ? " linked" : " unlinked";
         R.Log += "\n";
       } else if (Kind == 5 && H) {
-        // The next handler call renames or frees a host that is not part of that call.
-        const bool Free = R.Chance(0.4);
+        // The next handler call renames or frees a host that is not part of that call, or
+        // raises: in the announcement of a link that a pass makes, in a value sent.
+        const int What = R.Pick(5);
+        const bool Free = What < 2;
+        const bool Raise = What == 4;
         const std::string To = HostNames[R.Pick(6)];
         const int Serial = H->Serial;
-        R.Trap = [&R, Serial, Free, To] {
+        R.Trap = [&R, Serial, Free, Raise, To] {
+          if (Raise) {
+            R.Log += "trap raises ";
+            throw cp::EInvalidOperation("refused");
+          }
           TDiffHost* H = nullptr;
           for (TDiffHost* X : R.Alive)
             if (X->Serial == Serial) H = X;
@@ -312,19 +329,29 @@ class ResolutionDiffTest : public DescriptionFixture {
 };
 
 TEST_F(ResolutionDiffTest, RandomFormsLinkAsThePlainPassLinksThem) {
-  int Linked = 0;
-  for (uint32_t Seed = 1; Seed <= 300; ++Seed) {
-    std::string Plain;
-    {
-      TLiteralResolution Literal;
-      Plain = Scenario(Seed);
-    }
+  int Linked = 0, Raised = 0;
+  for (uint32_t Seed = 1; Seed <= Seeds; ++Seed) {
+    const std::string Plain = PlainScenario(Seed);
     const std::string Indexed = Scenario(Seed);
     ASSERT_EQ(Indexed, Plain) << "seed " << Seed;
     Linked += Plain.find(":0/3") != std::string::npos;
+    Raised += Plain.find("trap raises") != std::string::npos;
   }
-  // The scenarios link things, or the comparison shows little.
+  // The scenarios link things and raise in handlers, or the comparison shows little.
   EXPECT_GT(Linked, 200);
+  EXPECT_GT(Raised, 30);
+}
+
+// The comparison catches a fault of the kind it is there for: a member whose retry ended with
+// an error, no longer kept due, is left as it is while the plain pass settles it.
+TEST_F(ResolutionDiffTest, CatchesAPlantedFault) {
+  struct TPlant {
+    TPlant() { detail::ForgetFailedRetries = true; }
+    ~TPlant() { detail::ForgetFailedRetries = false; }
+  } Plant;
+  uint32_t Seed = 1;
+  while (Seed <= Seeds && Scenario(Seed) == PlainScenario(Seed)) ++Seed;
+  EXPECT_LE(Seed, Seeds) << "no scenario shows the fault";
 }
 
 }  // namespace

@@ -115,4 +115,21 @@ void PinTest::TearDown() {
   EXPECT_TRUE(PendingPinLists->Empty());
 }
 
+void FormPinTest::SetUp() {
+  ASSERT_EQ(cp::Screen->CustomFormCount(), 0);
+  Form = cp::TComponent::Create<cp::TForm>(cp::Application);
+  Form->SetName("Form1");
+}
+
+void FormPinTest::TearDown() {
+  cp::Free(Form);
+  PinTest::TearDown();
+}
+
+TValueSink* FormPinTest::PendingSink(const std::string& Host, const std::string& Name) {
+  THost* H = THost::Make(Form, Host, false, true);
+  EXPECT_FALSE(H->Input->ConnectByName(nullptr, Name, true, true));
+  return H->Input;
+}
+
 }  // namespace plexa::test

@@ -128,4 +128,15 @@ class PinTest : public ::testing::Test {
   void TearDown() override;
 };
 
+// A PinTest with a form Form1 on the screen, freed at the end.
+class FormPinTest : public PinTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // A host in Form whose sink waits for the source named Name.
+  TValueSink* PendingSink(const std::string& Host, const std::string& Name);
+
+  cp::TForm* Form = nullptr;
+};
+
 }  // namespace plexa::test

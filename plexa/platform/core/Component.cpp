@@ -27,8 +27,10 @@ struct TFoldEqual {
   }
 };
 
+// Never destroyed: components that a global owns are freed during static destruction, and
+// still tell the observers (which then have nothing left to do).
 std::vector<TComponentObserver>& Observers() {
-  static std::vector<TComponentObserver> List;
+  static auto& List = *new std::vector<TComponentObserver>;
   return List;
 }
 

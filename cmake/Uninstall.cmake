@@ -1,0 +1,52 @@
+# cmake -DMANIFEST=<build>/install_manifest.txt -P Uninstall.cmake
+# Removes the files that the last `cmake --install` of a build tree put in place (CMake lists them
+# in the tree's install_manifest.txt), then the folders of Plexa's own that this leaves empty
+# (include/plexa/..., lib/cmake/Plexa, share/doc/Plexa); folders others share, such as bin/ or
+# lib/pkgconfig/, stay.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "${MANIFEST} does not exist: nothing was installed from this build tree")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(dirs)
+foreach(f IN LISTS files)
+  if(IS_SYMLINK "${f}" OR EXISTS "${f}")
+    file(REMOVE "${f}")
+    message(STATUS "Removed ${f}")
+  endif()
+  get_filename_component(d "${f}" DIRECTORY)
+  list(APPEND dirs "${d}")
+endforeach()
+
+# Deepest first, so that a folder is looked at after the folders inside it.
+list(REMOVE_DUPLICATES dirs)
+list(SORT dirs ORDER DESCENDING)
+foreach(d IN LISTS dirs)
+  # The folder of Plexa's own that holds d, if any.
+  set(top)
+  set(p "${d}")
+  while(p MATCHES "/.")
+    get_filename_component(parent "${p}" DIRECTORY)
+    get_filename_component(name "${p}" NAME)
+    get_filename_component(parent_name "${parent}" NAME)
+    if(name MATCHES "^[Pp]lexa$" AND parent_name MATCHES "^(include|cmake|doc)$")
+      set(top "${p}")
+      break()
+    endif()
+    set(p "${parent}")
+  endwhile()
+  if(NOT top)
+    continue()
+  endif()
+  while(IS_DIRECTORY "${d}")
+    file(GLOB left "${d}/*")  # hidden files included
+    if(left)
+      break()
+    endif()
+    file(REMOVE_RECURSE "${d}")
+    message(STATUS "Removed ${d}/")
+    if(d STREQUAL top)
+      break()
+    endif()
+    get_filename_component(d "${d}" DIRECTORY)
+  endwhile()
+endforeach()

@@ -1,0 +1,144 @@
+// The bookkeeping of due retries seen from inside (a test-only build, Seams.h): pending names
+// wait under the component names that could find them, and leave that index whichever way they
+// stop waiting.
+#include <plexa/pins/tests/Seams.h>
+#include <plexa/pins/tests/TestPins.h>
+
+namespace plexa::test {
+namespace {
+
+using cp::TComponent;
+using BookkeepingTest = FormPinTest;
+
+// A member that stops waiting for a name, whichever way, takes its waiters out of the index of
+// awaited component names, and a name nobody waits for leaves it: reading and freeing forms
+// must not make it grow.
+TEST_F(BookkeepingTest, WaitersLeaveTheIndexWhenTheirNameStopsBeingAwaited) {
+  using detail::AwaitedNameCount;
+  using detail::WaitersUnder;
+  const struct {
+    const char* What;
+    std::function<void()> Run;
+  } Cases[] = {
+      {"a sink whose source appears",
+       [this] {
+         TValueSink* K = PendingSink("HK", "HS.Output");
+         EXPECT_EQ(WaitersUnder("HS"), 1u);
+         THost::Make(Form, "HS", true, false);
+         EXPECT_TRUE(K->IsConnected());
+       }},
+      {"a sink that waits for another name, then is freed",
+       [this] {
+         TValueSink* K = PendingSink("HK", "HA.Output");
+         EXPECT_FALSE(K->ConnectByName(nullptr, "HB.Output", true, true));
+         EXPECT_EQ(WaitersUnder("HA"), 0u);
+         EXPECT_EQ(WaitersUnder("HB"), 1u);
+         cp::Free(K->OwnerComponent);
+       }},
+      {"a sink whose new name is not kept pending",
+       [this] {
+         TValueSink* K = PendingSink("HK", "HA.Output");
+         EXPECT_FALSE(K->ConnectByName(nullptr, "HB.Output", false, true));
+         EXPECT_EQ(WaitersUnder("HB"), 0u);
+         ResolvePendingLinks(Form);
+         EXPECT_TRUE(PendingSinks->Empty());
+       }},
+      {"a sink reaching into another root, whose root goes",
+       [this] {
+         auto* Other = TComponent::Create<cp::TForm>(cp::Application);
+         Other->SetName("Other");
+         THost* H = THost::Make(Other, "HK", false, true);
+         EXPECT_FALSE(H->Input->ConnectByName(nullptr, "Form1.HS.Output", true, true));
+         EXPECT_EQ(WaitersUnder("Form1"), 1u);
+         EXPECT_EQ(WaitersUnder("HS"), 1u);
+         cp::Free(Other);
+       }},
+      {"a source whose sinks appear one by one",
+       [this] {
+         THost* HP = THost::Make(Form, "HP", true, false);
+         HP->Output->AddPendingSinkName("HL.Input");
+         HP->Output->AddPendingSinkName("HM.Input");
+         HP->Output->AddPendingSinkName("hm.Input");  // held once
+         EXPECT_EQ(WaitersUnder("HM"), 1u);
+         THost::Make(Form, "HL", false, true);
+         EXPECT_EQ(HP->Output->SinkCount(), 1);
+         EXPECT_EQ(WaitersUnder("HL"), 0u);
+         EXPECT_EQ(WaitersUnder("HM"), 1u);
+         THost::Make(Form, "HM", false, true);
+         EXPECT_EQ(HP->Output->SinkCount(), 2);
+       }},
+      {"a source disconnected",
+       [this] {
+         THost* HP = THost::Make(Form, "HP", true, false);
+         HP->Output->AddPendingSinkName("HL.Input");
+         HP->Output->Disconnect();
+       }},
+      {"a source freed",
+       [this] {
+         THost* HP = THost::Make(Form, "HP", true, false);
+         HP->Output->AddPendingSinkName("HL.Input");
+         HP->Output->AddPendingSinkName("HM.Input");
+         HP->Free();
+       }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    C.Run();
+    EXPECT_EQ(AwaitedNameCount(), 0u);
+    while (Form->ComponentCount() > 0) cp::Free(Form->Components(0));
+    EXPECT_EQ(AwaitedNameCount(), 0u);
+  }
+}
+
+// Many members wait under one component name and leave it in every order: the first, the last
+// and ones between. When the name appears, exactly those still waiting are retried and link.
+TEST_F(BookkeepingTest, WaitersUnderOneNameLeaveInAnyOrder) {
+  constexpr int N = 8;
+  const int Orders[][N / 2] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {3, 4, 2, 5}, {1, 6, 3, 0}};
+  for (const auto& Leaving : Orders) {
+    SCOPED_TRACE(::testing::PrintToString(Leaving));
+    std::vector<TValueSink*> Sinks;
+    for (int I = 0; I < N; ++I) Sinks.push_back(PendingSink("HK" + std::to_string(I), "HS.Output"));
+    std::vector<bool> Left(N, false), Freed(N, false);
+    for (int Step = 0; Step < N / 2; ++Step) {
+      const int I = Leaving[Step];
+      // Alternately freed and sent to wait for another name.
+      Freed[I] = Step % 2 == 0;
+      if (Freed[I])
+        cp::Free(Sinks[I]->OwnerComponent);
+      else
+        EXPECT_FALSE(Sinks[I]->ConnectByName(nullptr, "HT.Output", true, true));
+      Left[I] = true;
+      EXPECT_EQ(detail::WaitersUnder("HS"), static_cast<size_t>(N - Step - 1));
+    }
+    THost* HS = THost::Make(Form, "HS", true, false);
+    for (int I = 0; I < N; ++I)
+      if (!Freed[I]) {
+        EXPECT_EQ(Sinks[I]->IsConnected(), !Left[I]) << I;
+      }
+    EXPECT_EQ(HS->Output->SinkCount(), N / 2);
+    EXPECT_EQ(detail::WaitersUnder("HS"), 0u);
+    EXPECT_EQ(detail::WaitersUnder("HT"), 2u);
+    while (Form->ComponentCount() > 0) cp::Free(Form->Components(0));
+    EXPECT_EQ(detail::AwaitedNameCount(), 0u);
+  }
+}
+
+// The index knows members by what they are, not by where they were: a member freed while it
+// waited is not taken for a new one made at the same address.
+TEST_F(BookkeepingTest, AFreedWaiterIsNotTakenForANewMemberAtItsAddress) {
+  TValueSink* Old = PendingSink("H1", "HX.Output");
+  cp::Free(Old->OwnerComponent);
+  TValueSink* New = PendingSink("H2", "HY.Output");
+  EXPECT_EQ(detail::WaitersUnder("HX"), 0u);  // whether or not New took Old's place
+  EXPECT_EQ(detail::WaitersUnder("HY"), 1u);
+  THost* HX = THost::Make(Form, "HX", true, false);
+  EXPECT_FALSE(New->IsConnected());
+  EXPECT_TRUE(HX->Output->Calls.empty());
+  THost::Make(Form, "HY", true, false);
+  EXPECT_TRUE(New->IsConnected());
+  EXPECT_EQ(detail::AwaitedNameCount(), 0u);
+}
+
+}  // namespace
+}  // namespace plexa::test
