@@ -60,6 +60,10 @@ void* TSinkInterfaces::Ask(IPXPin* Sink, const cp::TGUID& IID, TPXPin* Source) {
     E.Class = Class;
     E.Found = Found;
     E.Offset = Found ? static_cast<char*>(Obj) - reinterpret_cast<char*>(Sink) : 0;
+    if (Found) {
+      FLastClass = Class;
+      FLastOffset = E.Offset;
+    }
   }
   return Found ? Obj : nullptr;
 }

@@ -77,13 +77,21 @@ void NoteValueSource(TPXPin* Source, const cp::TGUID& IID, std::string_view Stre
 // sink of that class asks nothing; a class with a QueryInterface of its own is asked every time.
 class TSinkInterfaces {
  public:
+  // The interface IID of Sink when it is of the class last asked for and supports it; else nil.
+  void* Known(IPXPin* Sink) const {
+    return *reinterpret_cast<const void* const*>(Sink) == FLastClass
+               ? reinterpret_cast<char*>(Sink) + FLastOffset
+               : nullptr;
+  }
   // The interface IID of Sink, or nil; nil as well when the query freed Source or Sink.
   void* Find(IPXPin* Sink, const cp::TGUID& IID, TPXPin* Source) {
-    const void* Class = *reinterpret_cast<const void* const*>(Sink);  // the subobject's table
+    const void* Class = *reinterpret_cast<const void* const*>(Sink);
     const TEntry& E = FEntries[(reinterpret_cast<std::uintptr_t>(Class) >> 4) % Size];
-    if (E.Class == Class) [[likely]]
-      return E.Found ? reinterpret_cast<char*>(Sink) + E.Offset : nullptr;
-    return Ask(Sink, IID, Source);
+    if (E.Class != Class) return Ask(Sink, IID, Source);
+    if (!E.Found) return nullptr;
+    FLastClass = Class;
+    FLastOffset = E.Offset;
+    return reinterpret_cast<char*>(Sink) + E.Offset;
   }
 
  private:
@@ -95,6 +103,9 @@ class TSinkInterfaces {
   void* Ask(IPXPin* Sink, const cp::TGUID& IID, TPXPin* Source);
   static constexpr std::size_t Size = 4;
   TEntry FEntries[Size];
+  // The class of the last sink found among them that supports the stream, and its offset.
+  const void* FLastClass = nullptr;
+  std::ptrdiff_t FLastOffset = 0;
 };
 
 }  // namespace detail
@@ -134,9 +145,17 @@ class TPXValueSourcePin : public TPXSourcePin {
   // The handler of the stream. A pass of SendData that Send did not start has no value to
   // hand out: it calls no sink, but an announcement of a new link always reaches the sink.
   TPXHandlerResult HandleValueStream(IPXPin* Pin, int32_t, int32_t, TPXDispatchFlags Flags) {
+    // The usual case, with no frame of its own: the sink's class is known, a value is on its way.
+    if (void* Sink = FSinks.Known(Pin); Sink && FSending && !Flags.Contains(dfLinked)) [[likely]]
+      return static_cast<IPXValueSink<S>*>(Sink)->ReceiveValue(S{}, *FSending, Flags);
+    return HandleOther(Pin, Flags);
+  }
+
+ private:
+  [[gnu::noinline]] TPXHandlerResult HandleOther(IPXPin* Pin, TPXDispatchFlags Flags) {
     auto* Sink = static_cast<IPXValueSink<S>*>(FSinks.Find(Pin, S::IID, this));
     if (!Sink) return {};
-    if (Flags.Contains(dfLinked)) [[unlikely]] {
+    if (Flags.Contains(dfLinked)) {
       Sink->ReceiveLinked(S{}, this);
       return {};
     }
@@ -144,7 +163,6 @@ class TPXValueSourcePin : public TPXSourcePin {
     return Sink->ReceiveValue(S{}, *FSending, Flags);
   }
 
- private:
   const TValue* FSending = nullptr;
   detail::TSinkInterfaces FSinks;
 };
