@@ -86,7 +86,7 @@ function(plx_pkg_config_file module)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/plexa.pc.in ${dir}/${module}.pc.in.in @ONLY)
   # TARGET_FILE_BASE_NAME is known only once the build is generated.
   file(GENERATE OUTPUT ${dir}/${module}.pc.in INPUT ${dir}/${module}.pc.in.in)
-  install(CODE "set(PLX_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  install(CODE "get_filename_component(PLX_PREFIX \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
     configure_file(\"${dir}/${module}.pc.in\" \"${dir}/${module}.pc\" @ONLY)")
   install(FILES ${dir}/${module}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()

@@ -3,12 +3,16 @@
 // Ctrl-C or a request to terminate ends it with exit code 0.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <plexa/platform/widgetsets/qt/tests/OutsideLeaks.h>
 #include <plexa/platform/widgetsets/qt/tests/XSession.h>
@@ -89,6 +93,35 @@ TEST_F(DesktopDemoTest, WindowIsNamedAfterTheProgramStandsOnTheFormsBoundsAndSig
     ASSERT_TRUE(WIFEXITED(*Status)) << "ended by signal " << WTERMSIG(*Status);
     EXPECT_EQ(WEXITSTATUS(*Status), 0);
   }
+}
+
+// The threads of process Pid; Qt starts its first while it connects to the display, early in
+// the program's start-up and well before its loop runs.
+int ThreadCount(pid_t Pid) {
+  std::error_code Error;
+  auto Tasks = std::filesystem::directory_iterator("/proc/" + std::to_string(Pid) + "/task", Error);
+  return Error ? 0 : static_cast<int>(std::distance(Tasks, std::filesystem::directory_iterator()));
+}
+
+// A signal while the program starts (Qt is connecting to the display, the loop does not run yet)
+// ends it in order once the loop runs, as a signal later does. Sent at once and after growing
+// delays.
+TEST_F(DesktopDemoTest, ASignalDuringStartUpEndsTheProgramInOrder) {
+  for (int Delay = 0; Delay < 30; Delay += 5)
+    for (int Signal : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(strsignal(Signal)) + " after " + std::to_string(Delay) + " ms");
+      pid_t Pid = StartDemo();
+      ASSERT_GT(Pid, 0);
+      auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (ThreadCount(Pid) < 2 && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(Delay));
+      kill(Pid, Signal);
+      std::optional<int> Status = WaitForExit(Pid, 20000);
+      ASSERT_TRUE(Status.has_value()) << "still running 20 s after the signal";
+      ASSERT_TRUE(WIFEXITED(*Status)) << "ended by signal " << WTERMSIG(*Status);
+      EXPECT_EQ(WEXITSTATUS(*Status), 0);
+    }
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <plexa/platform/widgetsets/terminal/tests/PtySession.h>
 
@@ -51,6 +54,29 @@ TEST(TerminalDemoTest, ShowsTheFormCountingUpAndQEndsItWithExitCodeZero) {
   ASSERT_TRUE(Status.has_value());
   ASSERT_TRUE(WIFEXITED(*Status)) << *Status;
   EXPECT_EQ(WEXITSTATUS(*Status), 0) << Session.Raw();
+}
+
+// A signal while the program starts (it has said where it shows the form, its loop does not run
+// yet) ends it in order once the loop runs, as a signal later does: the loop draws the form,
+// restores the terminal and the program answers 0. Sent at once and after growing delays.
+TEST(TerminalDemoTest, ASignalDuringStartUpEndsTheProgramInOrder) {
+  for (int Delay = 0; Delay < 10; ++Delay)
+    for (int Signal : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(strsignal(Signal)) + " after " + std::to_string(Delay) + " ms");
+      cp::TPtySession Session(80, 24, StartDemoWithoutDisplay);
+      ASSERT_TRUE(Session.Started());
+      ASSERT_TRUE(Session.ReadUntil([&] {
+        return Session.Raw().find("; showing the form in the terminal") != std::string::npos;
+      })) << Session.Raw();
+      std::this_thread::sleep_for(std::chrono::milliseconds(Delay));
+      kill(Session.Pid(), Signal);
+      Session.Drain();
+      std::optional<int> Status = Session.Wait();
+      ASSERT_TRUE(Status.has_value());
+      ASSERT_TRUE(WIFEXITED(*Status)) << "ended by signal " << WTERMSIG(*Status);
+      EXPECT_EQ(WEXITSTATUS(*Status), 0) << Session.Raw();
+      EXPECT_NE(Session.Raw().rfind("\x1b[?25h\x1b[?1049l"), std::string::npos) << Session.Raw();
+    }
 }
 
 // Runs the demo without a display, its output going to File and its errors collected; kills it

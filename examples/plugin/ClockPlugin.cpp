@@ -1,7 +1,8 @@
-// The plugin's one entry point: a clock linked to a label, a value sent, the form written as text
-// and read back, all inside the plugin.
+// The plugin's one entry point: reads a form description that links a clock to a progress bar
+// and sends a value over the link. Everything runs inside the plugin; the program that loads it
+// knows nothing of Plexa.
 #include <cstdio>
-#include <string>
+#include <exception>
 
 #include <plexa/pins/PlexaPins.h>
 #include <plexa/platform/forms/Forms.h>
@@ -10,48 +11,37 @@
 
 namespace {
 
-int Failures = 0;
-
-void Check(bool Ok, const char* What) {
-  if (!Ok) {
-    std::fprintf(stderr, "FAILED: %s\n", What);
-    ++Failures;
-  }
-}
+const char* const Description = R"(object Form1: TForm
+  object Bar1: TSTestProgressComponent
+    Max = 100
+    Input.SourcePin = Clock1.Output
+  end
+  object Clock1: TSTestClockComponent
+  end
+end
+)";
 
 }  // namespace
 
-// Answers the number of checks that failed.
+// Answers 0 when the bar read from the description follows the clock, 1 otherwise.
 extern "C" int PlexaPluginRun() {
-  Failures = 0;
   cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::STestComponentUnit};
   plexa::RegisterTestComponents();
 
   auto* Form = cp::TCustomForm::CreateNew<cp::TForm>(cp::Application);
-  Form->SetName("Form1");
-  auto* Clock = cp::TComponent::Create<plexa::TSTestClockComponent>(Form);
-  Clock->SetName("Clock1");
-  auto* Label = cp::TComponent::Create<plexa::TSTestLabelComponent>(Form);
-  Label->SetName("Label1");
-  Label->SetParent(Form);
-
-  Check(Label->Input()->Connect(Clock->Output()), "the label's pin links to the clock's");
-  Clock->Output()->SendData(42, 0);
-  Check(Label->Caption() == "42", "the label shows the value sent");
-
-  const std::string Text = cp::ObjectBinaryToText(cp::WriteComponentToBytes(Form));
-  Form->SetName("Written");
-  auto* Copy = cp::TCustomForm::CreateNew<cp::TForm>(cp::Application);
-  cp::ReadComponentFromBytes(Copy, cp::ObjectTextToBinary(Text));
-  auto* ClockCopy = dynamic_cast<plexa::TSTestClockComponent*>(Copy->FindComponent("Clock1"));
-  auto* LabelCopy = dynamic_cast<plexa::TSTestLabelComponent*>(Copy->FindComponent("Label1"));
-  Check(ClockCopy && LabelCopy, "both components are read back");
-  if (ClockCopy && LabelCopy) {
-    ClockCopy->Output()->SendData(7, 0);
-    Check(LabelCopy->Caption() == "7", "the value reaches the label read back");
+  int Position = -1;
+  try {
+    cp::ReadComponentFromText(Form, Description);
+    auto* Clock = dynamic_cast<plexa::TSTestClockComponent*>(Form->FindComponent("Clock1"));
+    auto* Bar = dynamic_cast<plexa::TSTestProgressComponent*>(Form->FindComponent("Bar1"));
+    if (Clock && Bar) {
+      Clock->Output()->SendData(42, 0);
+      Position = Bar->Position();
+    }
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "plugin: %s\n", E.what());
   }
-  cp::Free(Copy);
   cp::Free(Form);
-  std::printf("plugin: %d failed\n", Failures);
-  return Failures;
+  std::printf("plugin: the bar shows %d\n", Position);
+  return Position == 42 ? 0 : 1;
 }

@@ -61,6 +61,7 @@ class TPXSinkPin : public TPXPin {
 
   int32_t* DestroyWatch = nullptr;    // the destructor writes 0 here
   TPXSourcePin* SourcePin = nullptr;  // not owned
+  int32_t LinkSlot = -1;              // where SourcePin keeps this sink's record (its to set)
   TPXStreamHandler Handler;           // the sink's own handler towards SourcePin
   bool AcceptAnyStream = false;       // link even when the stream types do not match
   std::string SourceStreamName;       // the source's stream name towards this sink

@@ -1,6 +1,7 @@
 #include <plexa/pins/SourcePin.h>
 
-#include <cstring>
+#include <algorithm>
+#include <numeric>
 
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SinkPin.h>
@@ -9,60 +10,20 @@
 
 namespace plexa {
 
-namespace {
-
-#if defined(__GXX_ABI_VERSION)
-// The entry that Obj's class has in the virtual table slot of Pmf (the common C++ ABI: a
-// pointer to a virtual member holds 1 + the slot's byte offset).
-template <class C, class F>
-const void* SlotEntry(const C* Obj, F C::*Pmf) {
-  struct {
-    uintptr_t Ptr;
-    ptrdiff_t Adj;
-  } Rep;
-  static_assert(sizeof(Pmf) == sizeof(Rep));
-  std::memcpy(&Rep, &Pmf, sizeof Rep);
-  if (!(Rep.Ptr & 1)) return nullptr;
-  const auto* Table =
-      *reinterpret_cast<const void* const* const*>(reinterpret_cast<const char*>(Obj) + Rep.Adj);
-  return Table[(Rep.Ptr - 1) / sizeof(void*)];
-}
-
-// The accessors of TPXSourcePin itself, taken from an object while it is one.
-const void* BaseAccessors[3] = {nullptr, nullptr, nullptr};
-
-void NoteBaseAccessors(const TPXSourcePin* Pin) {
-  if (BaseAccessors[0]) return;
-  BaseAccessors[0] = SlotEntry(Pin, &TPXSourcePin::SinkCount);
-  BaseAccessors[1] = SlotEntry(Pin, &TPXSourcePin::SinkAt);
-  BaseAccessors[2] = SlotEntry(Pin, &TPXSourcePin::SinkHandler);
-}
-#endif
-
-}  // namespace
-
 const cp::TClassInfo& TPXSourcePin::StaticClass() {
   static const cp::TClassInfo Info = cp::TClassDef<TPXSourcePin>("TPXSourcePin").Build();
   return Info;
 }
 
-TPXSourcePin::TPXSourcePin(cp::TComponent* AOwner) : TPXPin(AOwner) {
-#if defined(__GXX_ABI_VERSION)
-  NoteBaseAccessors(this);  // while constructed, this object is a TPXSourcePin
-#endif
-}
+TPXSourcePin::TPXSourcePin(cp::TComponent* AOwner) : TPXPin(AOwner) {}
 
-bool TPXSourcePin::CheckAccessors() const {
-#if defined(__GXX_ABI_VERSION)
-  FPlainAccessors = BaseAccessors[0] &&
-                    SlotEntry(this, &TPXSourcePin::SinkCount) == BaseAccessors[0] &&
-                    SlotEntry(this, &TPXSourcePin::SinkAt) == BaseAccessors[1] &&
-                    SlotEntry(this, &TPXSourcePin::SinkHandler) == BaseAccessors[2];
-#else
-  FPlainAccessors = false;
-#endif
-  FAccessorsOf = *reinterpret_cast<const void* const*>(this);
-  return FPlainAccessors;
+bool TPXSourcePin::NoteClass(const std::type_info& Type) const {
+  // A class without CP_CLASS of its own answers its parent's information, which does not know
+  // what the class overrides.
+  const cp::TClassInfo& Class = ClassType();
+  FKeepsSinkAccessors = (Class.Traits & ctKeepsSinkAccessors) && Class.Type && *Class.Type == Type;
+  FClassSeen = &Type;
+  return FKeepsSinkAccessors;
 }
 
 void TPXSourcePin::DestroyLinks() {
@@ -88,7 +49,6 @@ void TPXSourcePin::BeforeDestruction() {
 TPXSourcePin::~TPXSourcePin() {
   DestroyLinks();
   DropAllLinks();  // a derived destructor may have linked it again since
-  Links.Clear();
   Watchers.Clear();
   Upstream.Clear();
   if (DestroyWatch) *DestroyWatch = 0;
@@ -107,9 +67,12 @@ bool TPXSourcePin::Connect(TPXPin* Pin) {
 }
 
 void TPXSourcePin::DropAllLinks() {
-  TSinkLink* R = Links.Records();
-  for (int32_t I = 0; I < Links.Count(); ++I) R[I].Sink->SourcePin = nullptr;
-  Links.Clear();
+  for (size_t At = 0; At < Links.FOrder.size(); ++At)
+    if (TPXSinkPin* Sink = Links.Record(At).Sink) {
+      Sink->SourcePin = nullptr;
+      Links.Drop(static_cast<size_t>(Links.FOrder[At]));
+    }
+  if (Links.FSending == 0) Links.Compact();
 }
 
 void TPXSourcePin::Disconnect() {
@@ -126,92 +89,67 @@ void TPXSourcePin::Disconnect() {
 
 TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   cp::CheckGuiThread("SendData");
-  if (!PlainAccessors()) return SendThroughAccessors(Value, Extra);
-  // The accessors' own steps, taken here: each resolves pending links first (which, while no
-  // pass is due, does nothing, and nothing runs between the three of one link), then reads the
-  // records by position. Their answers are the accessors' answers.
+  // A handler may free this pin: then the send stops without touching it again.
   TPinDestroyWatch Watch(DestroyWatch);
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
-  const int32_t N = Links.Count();
-  int32_t I = 0;
-  // While no pass is due (the accessors would only read) and the list keeps its version (no
-  // record added, dropped or moved), the records are where this pass found them and the count
-  // is N.
-  if (N > 0 && NoPassDue()) {
-    const uint64_t Version = Links.Version();
-    const TSinkLink* Records = Links.Records();
-    // Answers false when the pin is gone.
-    auto Steady = [&](auto Position) {
-      while (true) {
-        const TSinkLink& L = Records[Position(I)];
-        if (const TPXStreamHandler H = L.Handler) {
-          const TPXHandlerResult R =
-              H(L.Sink, Value, Extra, I == N - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
-          if (!Watch.Alive()) return false;
-          if (R.Contains(hrPushBack)) {
-            BumpPenalty(I);
-            if (!Watch.Alive()) return false;
-          }
-        }
-        if (++I == N) return true;
-        if (Links.Version() != Version || !NoPassDue()) [[unlikely]]
-          return true;
-      }
-    };
-    const int32_t* Map = Links.Map();
-    if (!(Map ? Steady([Map](int32_t K) { return Map[K]; }) : Steady([](int32_t K) { return K; })))
-      return {};
-  }
-  for (; I < N; ++I) {
-    TPXDispatchFlags Flags;
-    TPXStreamHandler H;
-    TPXSinkPin* S;
-    if (NoPassDue()) {
-      // The count is read once: the check that Links[I] makes, with its error, is taken here.
-      const int32_t Count = Links.Count();
-      if (I >= Count - 1) Flags = TPXDispatchFlags{dfLast};
-      if (I >= Count) cp::RaiseListIndexError(I);  // out of range raises as SinkHandler does
-      const TSinkLink& L = Links[I];
-      H = L.Handler;
-      S = L.Sink;
+  // While sends run, the order only grows and dropped links leave their places empty.
+  ++Links.FSending;
+  try {
+    if (!KeepsSinkAccessors()) {
+      if (!ServeThroughAccessors(Value, Extra, Watch)) return {};
     } else {
-      Flags = I >= SinkCount() - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{};
-      if (!Watch.Alive()) return {};
-      H = SinkHandler(I);
-      if (!Watch.Alive()) return {};
-      S = SinkAt(I);
-      if (!Watch.Alive()) return {};
+      // The records read directly, as the accessors would read them.
+      for (size_t K = 0, N = Links.FOrder.size(); K < N; ++K) {
+        // Pending links are resolved before each link is read, as the accessors do.
+        if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
+        const TSinkLink& L = Links.Record(K);
+        if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
+        const TPXHandlerResult R =
+            L.Handler(&static_cast<IPXPin&>(*L.Sink), Value, Extra,
+                      static_cast<int32_t>(K) == Links.FLast ? TPXDispatchFlags{dfLast}
+                                                             : TPXDispatchFlags{});
+        if (!Watch.Alive()) return {};
+        if (R.Contains(hrPushBack)) {
+          if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
+          if (Links.Record(K).Sink) Links.Bump(static_cast<size_t>(Links.FOrder[K]));
+        }
+      }
     }
-    if (!H) continue;
-    const TPXHandlerResult R = H(S, Value, Extra, Flags);
-    if (!Watch.Alive()) return {};
-    if (R.Contains(hrPushBack)) BumpPenalty(I);
-    if (!Watch.Alive()) return {};
+  } catch (...) {
+    if (Watch.Alive()) --Links.FSending;
+    throw;
   }
-  if (!Watch.Alive()) return {};
-  DecayAndSort();
+  --Links.FSending;
+  Links.DecayAndSort();
   return {};
 }
 
-TPXHandlerResult TPXSourcePin::SendThroughAccessors(int32_t Value, int32_t Extra) {
-  // A handler may destroy this pin; then the pass stops without touching it again.
-  TPinDestroyWatch Watch(DestroyWatch);
+bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra,
+                                         const TPinDestroyWatch& Watch) {
+  // Place K of the order is index K less the links dropped before it (counted only after a
+  // drop, which no send since its start has made when it is the outermost one).
+  if (Links.FSending == 1 && Links.FDropped > 0) Links.Compact();
   const int32_t N = SinkCount();
-  for (int32_t I = 0; I < N; ++I) {
-    if (!Watch.Alive()) return {};
-    const TPXDispatchFlags Flags =
-        I >= SinkCount() - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{};
-    if (!Watch.Alive()) return {};
+  if (!Watch.Alive()) return false;
+  for (size_t K = 0, End = static_cast<size_t>(N + Links.FDropped); K < End; ++K) {
+    if (K < Links.FOrder.size() && !Links.Record(K).Sink) continue;  // dropped
+    const int32_t I = Links.IndexAt(K);
+    const int32_t Count = SinkCount();
+    if (!Watch.Alive()) return false;
+    if (I >= Count) break;
     const TPXStreamHandler H = SinkHandler(I);
-    if (!Watch.Alive()) return {};
+    if (!Watch.Alive()) return false;
     TPXSinkPin* S = SinkAt(I);
-    if (!Watch.Alive() || !H) continue;
-    const TPXHandlerResult R = H(S, Value, Extra, Flags);
-    if (Watch.Alive() && R.Contains(hrPushBack)) BumpPenalty(I);
+    if (!Watch.Alive()) return false;
+    if (!H) continue;
+    const TPXHandlerResult R =
+        H(S, Value, Extra, I >= Count - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
+    if (!Watch.Alive()) return false;
+    if (R.Contains(hrPushBack) && (K >= Links.FOrder.size() || Links.Record(K).Sink))
+      BumpPenalty(Links.IndexAt(K));
+    if (!Watch.Alive()) return false;
   }
-  if (!Watch.Alive()) return {};
-  DecayAndSort();
-  return {};
+  return true;
 }
 
 bool TPXSourcePin::CanLinkWith(TPXPin* Pin) {
@@ -260,12 +198,12 @@ int32_t TPXSourcePin::SinkCount() {
 
 TPXSinkPin* TPXSourcePin::SinkAt(int32_t Index) {
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return nullptr;
-  return Links[Index].Sink;
+  return Links.FRecords[Links.Place(Index)].Sink;
 }
 
 TPXStreamHandler TPXSourcePin::SinkHandler(int32_t Index) {
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
-  return Links[Index].Handler;
+  return Links.FRecords[Links.Place(Index)].Handler;
 }
 
 void TPXSourcePin::NotifyLinked(TPXSinkPin* Sink, TPXStreamHandler Handler) {
@@ -279,17 +217,14 @@ void TPXSourcePin::AddLink(TPXSinkPin* Sink) {
 }
 
 void TPXSourcePin::AddLink(TPXSinkPin* Sink, TPXStreamHandler Handler) {
-  Links.Add({Sink, Handler, 0});
+  Sink->LinkSlot = static_cast<int32_t>(Links.Add(Sink, Handler));
 }
 
 void TPXSourcePin::EraseLinkOf(TPXSinkPin* Sink) {
-  // A sink has one record at most; the newest links are at the end, and are the ones most often
-  // dropped again (components are freed last first).
-  for (int32_t I = Links.Count() - 1; I >= 0; --I)
-    if (Links[I].Sink == Sink) {
-      Links.Delete(I);
-      return;
-    }
+  const auto Slot = static_cast<size_t>(Sink->LinkSlot);
+  if (Slot >= Links.FRecords.size() || Links.FRecords[Slot].Sink != Sink) return;
+  Links.Drop(Slot);
+  if (Links.FSending == 0 && Links.FDropped > Links.Count()) Links.Compact();
 }
 
 void TPXSourcePin::RemoveLink(TPXSinkPin* Sink) {
@@ -300,74 +235,110 @@ void TPXSourcePin::RemoveLink(TPXSinkPin* Sink) {
 
 void TPXSourcePin::BumpPenalty(int32_t Index) {
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return;
-  TSinkLink& L = Links[Index];
-  if (L.Penalty < 10000) {
-    L.Penalty.Set(L.Penalty + 4);
-    Links.ForgetEqual();
-  }
+  Links.Bump(Links.Place(Index));
 }
 
-void TPXSourcePin::DecayAndSortRecords() {
-  const int32_t N = Links.Count();
-  TSinkLink* R = Links.Records();
-  if (N < 2) {
-    if (N == 1 && R[0].Penalty > 0) R[0].Penalty.Set(R[0].Penalty - 1);
-    return;
+void TPXSourcePin::SetPenalty(int32_t Index, int32_t Value) {
+  Links.SetPenalty(Links.Place(Index), Value);
+}
+
+size_t TSinkLinks::SlotAt(int32_t Index) const {
+  if (Index < 0 || Index >= Count()) cp::RaiseListIndexError(Index);
+  if (FDropped == 0) return static_cast<size_t>(FOrder[static_cast<size_t>(Index)]);
+  for (size_t At = 0;; ++At)
+    if (Record(At).Sink && Index-- == 0) return static_cast<size_t>(FOrder[At]);
+}
+
+size_t TSinkLinks::Place(int32_t Index) {
+  if (FDropped > 0 && FSending == 0) Compact();
+  return SlotAt(Index);
+}
+
+int32_t TSinkLinks::IndexAt(size_t At) const {
+  int32_t Index = static_cast<int32_t>(At);
+  for (size_t K = 0; FDropped > 0 && K < At && K < FOrder.size(); ++K) Index -= !Record(K).Sink;
+  return Index;
+}
+
+size_t TSinkLinks::Add(TPXSinkPin* Sink, TPXStreamHandler Handler) {
+  if (FFree.empty()) {
+    FFree.push_back(static_cast<int32_t>(FRecords.size()));
+    FRecords.emplace_back();
   }
-  // While no handler pushes back all penalties are equal; the sort's order for them needs no
-  // comparison and, being exchanges, no move of a record either. Penalties found equal stay
-  // known to be so until something writes one or changes the list.
-  int32_t First;
-  bool Equal = Links.KnownEqual(First);
-  if (!Equal) {
-    Equal = true;
-    First = R[0].Penalty;
-    for (int32_t I = 1; I < N; ++I) Equal &= R[I].Penalty == First;
-  }
-  if (Equal) {
-    if (First > 0) {
-      for (int32_t I = 0; I < N; ++I) R[I].Penalty.Set(First - 1);
-      --First;
+  const auto Slot = static_cast<size_t>(FFree.back());
+  FFree.pop_back();
+  FRecords[Slot] = {Sink, Handler, 0};
+  FOrder.push_back(static_cast<int32_t>(Slot));
+  FLast = static_cast<int32_t>(FOrder.size()) - 1;
+  return Slot;
+}
+
+void TSinkLinks::Drop(size_t Slot) {
+  SetPenalty(Slot, 0);
+  FRecords[Slot] = {};
+  ++FDropped;
+  while (FLast >= 0 && !Record(static_cast<size_t>(FLast)).Sink) --FLast;
+}
+
+void TSinkLinks::Compact() {
+  size_t To = 0;
+  for (int32_t Slot : FOrder)
+    if (FRecords[static_cast<size_t>(Slot)].Sink)
+      FOrder[To++] = Slot;
+    else
+      FFree.push_back(Slot);
+  FOrder.resize(To);
+  FDropped = 0;
+  FLast = static_cast<int32_t>(To) - 1;
+}
+
+void TSinkLinks::SetPenalty(size_t Slot, int32_t Value) {
+  TSinkLink& L = FRecords[Slot];
+  Value = std::clamp(Value, 0, 10003);
+  FPenalized += (Value > 0) - (L.Penalty > 0);
+  L.Penalty = Value;
+}
+
+bool TSinkLinks::DecayAndSortAll() {
+  // In a send inside another one the penalties decay, and the order waits for the outer send.
+  if (FSending == 0 && FDropped > 0) Compact();
+  bool Equal = true;
+  if (FPenalized > 0)
+    for (int32_t Slot : FOrder) {
+      const TSinkLink& L = FRecords[static_cast<size_t>(Slot)];
+      if (L.Penalty > 0) SetPenalty(static_cast<size_t>(Slot), L.Penalty - 1);
+      Equal &= !L.Sink || L.Penalty == Record(0).Penalty;
     }
-    Links.ReorderAsEqualKeys();
-    Links.NoteEqual(First);
-    return;
+  if (FSending > 0) return false;
+  const auto N = static_cast<int32_t>(FOrder.size());
+  if (!Equal) {
+    auto ByPenalty = [this](int32_t A, int32_t B) {
+      return FRecords[static_cast<size_t>(A)].Penalty - FRecords[static_cast<size_t>(B)].Penalty;
+    };
+    cp::QuickSort(FOrder.data(), 0, N - 1, ByPenalty);
+    return false;
   }
-  for (int32_t I = 0; I < N; ++I)
-    if (R[I].Penalty > 0) R[I].Penalty.Set(R[I].Penalty - 1);
-  Links.Sort([](const TSinkLink& A, const TSinkLink& B) { return A.Penalty - B.Penalty; });
-}
-
-void TSinkLinks::ReorderAsEqualKeys() {
-  const int32_t N = Count();
-  if (static_cast<size_t>(N) != FOrder.size()) {
-    Settle();
-    cp::TList<TSinkLink>::EqualKeyOrder(N, FOrder);
-    FExchanges = true;
-    for (int32_t K = 0; K < N; ++K)
-      FExchanges &= FOrder[static_cast<size_t>(FOrder[static_cast<size_t>(K)])] == K;
+  // With every penalty equal the sort's order depends on the count alone, and it is an
+  // involution: it exchanges places in pairs, which are kept for the count. Proof: with all
+  // keys equal no comparison moves I or J, so the first partition exchanges L + k with R - k
+  // until they meet: it reverses the range, leaving h = n div 2 items on each side of the
+  // middle (which stays, for odd n), and each side is then sorted alone. Let E(n)[k] be the
+  // place whose item the sort puts at k, e = E(h): E(n)[k] = n-1-e[k] for k < h, and
+  // E(n)[n-h+k] = h-1-e[k]. By induction from E(0) and E(1), the identity, E(n) is an
+  // involution with E(n)[n-1-k] = n-1-E(n)[k]: for k < h, j = E(n)[k] = n-h + (h-1-e[k]), so
+  // E(n)[j] = h-1-e[h-1-e[k]] = e[e[k]] = k, and E(n)[n-1-k] = E(n)[n-h + (h-1-k)] =
+  // h-1-e[h-1-k] = e[k] = n-1-E(n)[k]; the upper half follows from the lower by that symmetry.
+  if (FOrder.size() != FEqualCount) {
+    std::vector<size_t> Order(FOrder.size());
+    std::iota(Order.begin(), Order.end(), 0);
+    auto Same = [](size_t, size_t) { return 0; };
+    if (N > 1) cp::QuickSort(Order.data(), 0, N - 1, Same);
+    FEqualPairs.clear();
+    for (size_t K = 0; K < Order.size(); ++K)
+      if (Order[K] > K) FEqualPairs.emplace_back(K, Order[K]);
+    FEqualCount = FOrder.size();
   }
-  ++FVersion;
-  if (FExchanges)
-    FFlipped = !FFlipped;  // an exchange applied twice leaves every record where it was
-  else
-    FRecords.Permute(FOrder, FScratch);
-}
-
-void TSinkLinks::Settle() {
-  if (!FFlipped) return;
-  ++FVersion;
-  FFlipped = false;
-  // Only an order made of exchanges is kept as a flag: the exchanges are made in place. Moving
-  // a record within the list writes no penalty.
-  TSinkLink* R = Records();
-  for (size_t K = 0; K < FOrder.size(); ++K) {
-    const auto J = static_cast<size_t>(FOrder[K]);
-    if (J <= K) continue;
-    std::swap(R[K].Sink, R[J].Sink);
-    std::swap(R[K].Handler, R[J].Handler);
-    std::swap(R[K].Penalty.FValue, R[J].Penalty.FValue);
-  }
+  return true;
 }
 
 }  // namespace plexa

@@ -2,14 +2,23 @@
 // handler negotiated for that sink and a penalty; SendData serves the sinks in the order of the
 // records, and that order adapts: a handler that pushes back is served later in the next passes.
 // Links are made and dropped by the sink pin; this pin's Connect only forwards to the sink.
+//
+// What a handler may do while SendData runs: link or unlink any sink of this source (its own
+// included), free sinks or their components, free this pin or its component, or send again.
+// The send never fails for it. Every link that was there when the send began and is still there
+// at its turn gets the value once, in link order; a link made during the send waits for the next
+// one, and so does the reordering when a send runs inside another one on the same pin. Once this
+// pin is freed the send stops without touching it. dfLast goes to the link that is the last one
+// when it is served.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -22,168 +31,80 @@ namespace plexa {
 
 class TPXSinkPin;
 
-namespace detail {
-// Writes of link penalties so far (see TPenalty).
-inline uint64_t PenaltyWrites = 0;
-}  // namespace detail
+struct TSinkLink {
+  TPXSinkPin* Sink = nullptr;  // not owned; nil: the link was dropped and the record is unused
+  TPXStreamHandler Handler;    // the source's handler for Sink, taken when the link was made
+  int32_t Penalty = 0;         // 0 .. 10003; lower is served first
+};
 
-// A link's penalty: reads as an int32_t. Every write from outside the source pin is counted, so
-// that a pass can tell without looking at them whether the penalties it last found all equal
-// may have changed; the pin's own writes keep its record of them up to date instead.
-class TPenalty {
+// A source pin's links: records that stay where they were made, and the link order as the
+// records' places. Only the pin changes them. A dropped link's record is emptied and keeps its
+// place in the order until no send runs and the order is read by position or sorted, or the
+// empty places outnumber the links: dropping any link costs the same, and a send's places hold.
+class TSinkLinks {
  public:
-  constexpr TPenalty(int32_t Value = 0) : FValue(Value) {}
-  TPenalty(const TPenalty&) = default;
-  TPenalty& operator=(const TPenalty& Other) { return *this = Other.FValue; }
-  TPenalty& operator=(int32_t Value) {
-    ++detail::PenaltyWrites;
-    FValue = Value;
-    return *this;
-  }
-  operator int32_t() const { return FValue; }
-  TPenalty& operator+=(int32_t D) { return *this = FValue + D; }
-  TPenalty& operator-=(int32_t D) { return *this = FValue - D; }
-  TPenalty& operator++() { return *this += 1; }
-  TPenalty& operator--() { return *this -= 1; }
+  // Visits the live links in link order.
+  class TIterator {
+   public:
+    TIterator(const TSinkLinks* Links, size_t At) : FLinks(Links), FAt(At) { Skip(); }
+    const TSinkLink& operator*() const { return FLinks->Record(FAt); }
+    TIterator& operator++() {
+      ++FAt;
+      Skip();
+      return *this;
+    }
+    bool operator==(const TIterator& Other) const { return FAt == Other.FAt; }
+
+   private:
+    void Skip() {
+      while (FAt < FLinks->FOrder.size() && !FLinks->Record(FAt).Sink) ++FAt;
+    }
+    const TSinkLinks* FLinks;
+    size_t FAt;
+  };
+
+  int32_t Count() const { return static_cast<int32_t>(FOrder.size()) - FDropped; }
+  bool Empty() const { return Count() == 0; }
+  // Positions outside 0 .. Count - 1 raise EListError.
+  const TSinkLink& operator[](int32_t Index) const { return FRecords[SlotAt(Index)]; }
+  TIterator begin() const { return {this, 0}; }
+  TIterator end() const { return {this, FOrder.size()}; }
 
  private:
   friend class TPXSourcePin;
-  friend class TSinkLinks;
-  void Set(int32_t Value) { FValue = Value; }
-  int32_t FValue;
-};
-
-struct TSinkLink {
-  TPXSinkPin* Sink = nullptr;  // not owned
-  TPXStreamHandler Handler;    // the source's handler for Sink, taken when the link was made
-  TPenalty Penalty = 0;        // 0 .. 10003; lower is served first
-  // Fills the record to 32 bytes, so that the sort moves it in two whole halves: copying
-  // around tail padding makes overlapping moves that stall every swap.
-  int32_t Unused = 0;
-};
-static_assert(sizeof(TSinkLink) == 32);
-
-// A source pin's link records in link order. A pass whose penalties are all equal reorders the
-// links as the list's sort orders equal keys; that order depends on the count only and, for the
-// counts it has been checked at, exchanges positions in pairs. The records then stay where they
-// are and are read through that exchange until the next pass undoes it or the list changes, so
-// that the steady state moves nothing.
-class TSinkLinks {
- public:
-  template <class R>
-  class TIterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = TSinkLink;
-    using difference_type = std::ptrdiff_t;
-    using reference = R&;
-    using pointer = R*;
-    TIterator() = default;
-    TIterator(R* Records, const int32_t* Map, int32_t I) : FRecords(Records), FMap(Map), FI(I) {}
-    R& operator*() const { return FRecords[FMap ? FMap[FI] : FI]; }
-    R* operator->() const { return &**this; }
-    TIterator& operator++() {
-      ++FI;
-      return *this;
-    }
-    TIterator operator++(int) {
-      TIterator T = *this;
-      ++FI;
-      return T;
-    }
-    friend bool operator==(const TIterator& A, const TIterator& B) { return A.FI == B.FI; }
-
-   private:
-    R* FRecords = nullptr;
-    const int32_t* FMap = nullptr;
-    int32_t FI = 0;
-  };
-
-  int32_t Count() const { return FRecords.Count(); }
-  bool Empty() const { return FRecords.Empty(); }
-  // Positions outside 0 .. Count - 1 raise EListError.
-  const TSinkLink& operator[](int32_t Index) const { return FRecords[Position(Index)]; }
-  TSinkLink& operator[](int32_t Index) { return FRecords[Position(Index)]; }
-
-  TIterator<TSinkLink> begin() { return {Records(), Map(), 0}; }
-  TIterator<TSinkLink> end() { return {Records(), Map(), Count()}; }
-  TIterator<const TSinkLink> begin() const { return {Records(), Map(), 0}; }
-  TIterator<const TSinkLink> end() const { return {Records(), Map(), Count()}; }
-
-  void Add(TSinkLink Link) {
-    Settle();
-    ++FVersion;
-    FRecords.Add(Link);
+  const TSinkLink& Record(size_t At) const { return FRecords[static_cast<size_t>(FOrder[At])]; }
+  size_t SlotAt(int32_t Index) const;
+  // SlotAt, the empty places taken out first when no send runs.
+  size_t Place(int32_t Index);
+  // The index among the live links of the live one at place At.
+  int32_t IndexAt(size_t At) const;
+  size_t Add(TPXSinkPin* Sink, TPXStreamHandler Handler);
+  void Drop(size_t Slot);
+  void Compact();
+  void SetPenalty(size_t Slot, int32_t Value);  // held within 0 .. 10003
+  void Bump(size_t Slot) {
+    if (FRecords[Slot].Penalty < 10000) SetPenalty(Slot, FRecords[Slot].Penalty + 4);
   }
-  void Delete(int32_t Index) {
-    Settle();
-    ++FVersion;
-    FRecords.Delete(Index);
+  void DecayAndSort() {
+    // While no handler pushes back every penalty stays 0: nothing decays, and the sort's order
+    // of equal keys is known for the count.
+    if (((FPenalized | FDropped | FSending) == 0 && FEqualCount == FOrder.size()) ||
+        DecayAndSortAll())
+      for (const auto& [A, B] : FEqualPairs) std::swap(FOrder[A], FOrder[B]);
   }
-  void Clear() {
-    ++FVersion;
-    FFlipped = false;
-    FRecords.Clear();
-  }
-  template <class Compare>
-  void Sort(Compare Cmp) {
-    Settle();
-    ++FVersion;
-    FRecords.Sort(Cmp);
-  }
-  // Reorders the links as Sort does when every key is equal.
-  void ReorderAsEqualKeys();
-  // Whether every penalty is known to be Value: a pass found them so and noted it, and since
-  // then no penalty was written and no record added, dropped or moved but by that reordering.
-  bool KnownEqual(int32_t& Value) const {
-    Value = FEqualValue;
-    return FEqualVersion == FVersion && FEqualWrites == detail::PenaltyWrites;
-  }
-  // The end of a pass in the steady state: when every penalty is known to be 0 and the order
-  // for this count is made of exchanges, applies it and answers true; else changes nothing.
-  bool ReorderKnownEqual() {
-    int32_t Value;
-    // Known equal means the last pass reordered this count, so FOrder is the order for it.
-    if (!KnownEqual(Value) || Value != 0 || !FExchanges) return false;
-    FFlipped = !FFlipped;
-    FEqualVersion = ++FVersion;
-    return true;
-  }
-  void ForgetEqual() { FEqualVersion = FVersion - 1; }
-  void NoteEqual(int32_t Value) {
-    FEqualValue = Value;
-    FEqualVersion = FVersion;
-    FEqualWrites = detail::PenaltyWrites;
-  }
+  // Answers true when every penalty is equal and FEqualPairs is the order for the count.
+  bool DecayAndSortAll();
 
-  // For passes: the records in storage order, and the position in it of the link at position I
-  // of link order is Map[I] when Map is not nil, else I.
-  TSinkLink* Records() { return FRecords.Empty() ? nullptr : &*FRecords.begin(); }
-  const TSinkLink* Records() const { return FRecords.Empty() ? nullptr : &*FRecords.begin(); }
-  const int32_t* Map() const { return FFlipped ? FOrder.data() : nullptr; }
-  // Changes whenever a record may have moved or the count changed.
-  uint64_t Version() const { return FVersion; }
-
- private:
-  int32_t Position(int32_t Index) const {
-    return FFlipped && static_cast<uint32_t>(Index) < static_cast<uint32_t>(Count())
-               ? FOrder[static_cast<size_t>(Index)]
-               : Index;
-  }
-  // Puts the records into link order.
-  void Settle();
-
-  cp::TList<TSinkLink> FRecords;
-  uint64_t FVersion = 0;
-  bool FFlipped = false;
-  int32_t FEqualValue = 0;
-  uint64_t FEqualVersion = ~uint64_t{0};
-  uint64_t FEqualWrites = 0;
-  // The order that sorting FOrder.size() equal keys gives, whether it is made of exchanges,
-  // and room to apply it when it is not.
-  std::vector<int32_t> FOrder;
-  bool FExchanges = false;
-  std::vector<TSinkLink> FScratch;
+  std::vector<TSinkLink> FRecords;
+  std::vector<int32_t> FOrder;  // places of records, in link order
+  std::vector<int32_t> FFree;   // places of records in no order, to reuse
+  int32_t FDropped = 0;         // places in FOrder whose record is empty
+  int32_t FLast = -1;           // the place in FOrder of the last live link
+  int32_t FPenalized = 0;       // live links with a penalty above 0
+  int32_t FSending = 0;         // sends running on the pin
+  // What the sort exchanges when FEqualCount penalties are all equal.
+  std::vector<std::pair<size_t, size_t>> FEqualPairs;
+  size_t FEqualCount = ~size_t{0};
 };
 
 class TPXSourcePin : public TPXPin {
@@ -223,8 +144,25 @@ class TPXSourcePin : public TPXPin {
   void AddLink(TPXSinkPin* Sink, TPXStreamHandler Handler);
   void RemoveLink(TPXSinkPin* Sink);
   void BumpPenalty(int32_t Index);
-  void DecayAndSort() {
-    if (!Links.ReorderKnownEqual()) DecayAndSortRecords();
+  void DecayAndSort() { Links.DecayAndSort(); }
+  // Sets the penalty of the link at Index (held within 0 .. 10003), as passes would have left
+  // it: for tests that need the links in a given order. Passes alone change penalties otherwise.
+  void SetPenalty(int32_t Index, int32_t Value);
+
+  // Noted in the class information of every class derived from this one (see TClassDef): the
+  // class keeps this class's SinkCount, SinkAt and SinkHandler, so that a pass may read the
+  // records itself. &T::SinkCount names this class's member exactly when no class between
+  // declares its own; one out of reach counts as overridden.
+  static constexpr uint32_t ctKeepsSinkAccessors = 1;
+  template <class T>
+  static constexpr uint32_t ClassTraits() {
+    using P = TPXSourcePin;
+    constexpr bool Keeps = requires {
+      requires std::is_same_v<decltype(&T::SinkCount), decltype(&P::SinkCount)> &&
+                   std::is_same_v<decltype(&T::SinkAt), decltype(&P::SinkAt)> &&
+                   std::is_same_v<decltype(&T::SinkHandler), decltype(&P::SinkHandler)>;
+    };
+    return Keeps ? ctKeepsSinkAccessors : 0;
   }
 
   // Links by path name.
@@ -255,23 +193,20 @@ class TPXSourcePin : public TPXPin {
  private:
   // Clears every linked sink's SourcePin and drops the records; calls nothing.
   void DropAllLinks();
-  void DecayAndSortRecords();
   // Drops Sink's record without resolving first; calls nothing.
   void EraseLinkOf(TPXSinkPin* Sink);
   void DestroyLinks();
-  // Whether this pin's class keeps the accessors of this class: then a pass reads the records
-  // itself, which answers exactly what the accessors would.
-  bool PlainAccessors() const {
+  // The loop of a pass for classes that override the accessors; false when the pin is gone.
+  bool ServeThroughAccessors(int32_t Value, int32_t Extra, const TPinDestroyWatch& Watch);
+  bool KeepsSinkAccessors() const {
     // The class changes only while the object is made or destroyed: the answer is kept for it.
-    return *reinterpret_cast<const void* const*>(this) == FAccessorsOf ? FPlainAccessors
-                                                                       : CheckAccessors();
+    const std::type_info& Type = typeid(*this);
+    return &Type == FClassSeen ? FKeepsSinkAccessors : NoteClass(Type);
   }
-  bool CheckAccessors() const;
-  TPXHandlerResult SendThroughAccessors(int32_t Value, int32_t Extra);
+  bool NoteClass(const std::type_info& Type) const;
   bool FLinksDestroyed = false;
-  // The class (its virtual table) that PlainAccessors last answered for, and its answer.
-  mutable const void* FAccessorsOf = nullptr;
-  mutable bool FPlainAccessors = false;
+  mutable const std::type_info* FClassSeen = nullptr;
+  mutable bool FKeepsSinkAccessors = false;
 
   friend class TPXSinkPin;
 };

@@ -1,5 +1,7 @@
 #include "FormOutline.h"
 
+#include <algorithm>
+#include <charconv>
 #include <map>
 #include <set>
 #include <utility>
@@ -13,13 +15,9 @@ namespace {
 
 using cp::TValueType;
 
-std::vector<std::string> Segments(const std::string& Path) {
-  std::vector<std::string> R;
-  size_t Start = 0;
-  for (size_t Dot; (Dot = Path.find('.', Start)) != std::string::npos; Start = Dot + 1)
-    R.push_back(Path.substr(Start, Dot - Start));
-  R.push_back(Path.substr(Start));
-  return R;
+// The component part of a path name: up to its first dot.
+std::string_view FirstSegment(std::string_view Path) {
+  return Path.substr(0, Path.find('.'));
 }
 
 class TOutlineReader {
@@ -30,6 +28,7 @@ class TOutlineReader {
   void Object(int32_t Depth) {
     cp::TReader::TObjectHeader H = FR.ReadObjectHeader();
     FOut.Components.push_back({H.Name, H.ClassName, Depth, PlaceAt(H.NameOffset)});
+    FHolder = static_cast<int32_t>(FOut.Components.size() - 1);
     while (!FR.EndOfList()) Property(H.Name);
     FR.ReadPropertiesEnd();
     while (!FR.EndOfList()) Object(Depth + 1);
@@ -55,13 +54,18 @@ class TOutlineReader {
     const int64_t Offset = FR.Position();
     std::string N = FR.ReadIdent();
     if (N.empty() || N == "nil") return;
-    TStoredLink L;
+    Add(Holder, HolderPin, HolderIsSink, std::move(N), Offset);
+  }
+
+  void Add(const std::string& Holder, const std::string& HolderPin, bool HolderIsSink,
+           std::string Name, int64_t Offset) {
+    TStoredLink& L = FOut.Links.emplace_back();
     L.Holder = Holder;
     L.HolderPin = HolderPin;
     L.HolderIsSink = HolderIsSink;
-    L.Name = std::move(N);
+    L.Name = std::move(Name);
     L.Place = PlaceAt(Offset);
-    FOut.Links.push_back(std::move(L));
+    L.HolderComponent = FHolder;  // for ReadOutline, which looks the holder up
   }
 
   void Property(const std::string& Holder) {
@@ -77,13 +81,13 @@ class TOutlineReader {
           if (IdentNext())
             Name(Holder, Pin, false);
           else
-            Skip();
+            FR.SkipValue();
         FR.ReadListEnd();
         return;
       }
       if (cp::SameText(Last, "Pins") && FR.NextValue() == cp::vaList) return PinList(Holder, Pin);
     }
-    Skip();
+    FR.SkipValue();
   }
 
   // One element per position: a sink pin's source name, "Sinks" and a list of a source pin's
@@ -93,7 +97,7 @@ class TOutlineReader {
     for (int32_t K = 0; !FR.EndOfList(); ++K) {
       const std::string Pin = List + "._Pin" + cp::IntToStr(K);
       if (!IdentNext()) {
-        Skip();
+        FR.SkipValue();
         continue;
       }
       const int64_t Offset = FR.Position();
@@ -104,82 +108,19 @@ class TOutlineReader {
           if (IdentNext())
             Name(Holder, Pin, false);
           else
-            Skip();
+            FR.SkipValue();
         FR.ReadListEnd();
       } else if (!S.empty() && S != "nil") {
-        TStoredLink L;
-        L.Holder = Holder;
-        L.HolderPin = Pin;
-        L.HolderIsSink = true;
-        L.Name = S;
-        L.Place = PlaceAt(Offset);
-        FOut.Links.push_back(std::move(L));
+        Add(Holder, Pin, true, S, Offset);
       }
     }
     FR.ReadListEnd();
   }
 
-  // Any value, taken whole.
-  void Skip() {
-    switch (FR.NextValue()) {
-      case cp::vaList:
-        FR.ReadListBegin();
-        while (!FR.EndOfList()) Skip();
-        FR.ReadListEnd();
-        return;
-      case cp::vaInt8:
-      case cp::vaInt16:
-      case cp::vaInt32:
-      case cp::vaInt64:
-        FR.ReadInt64();
-        return;
-      case cp::vaExtended:
-        FR.ReadExtended();
-        return;
-      case cp::vaSingle:
-        FR.ReadSingle();
-        return;
-      case cp::vaDouble:
-        FR.ReadDouble();
-        return;
-      case cp::vaDate:
-        FR.ReadDate();
-        return;
-      case cp::vaCurrency:
-        FR.ReadCurrency();
-        return;
-      case cp::vaString:
-      case cp::vaLString:
-      case cp::vaWString:
-      case cp::vaUTF8String:
-        FR.ReadString();
-        return;
-      case cp::vaBinary:
-        FR.ReadBinary();
-        return;
-      case cp::vaSet:
-        FR.ReadSet();
-        return;
-      case cp::vaCollection:
-        FR.ReadCollectionBegin();
-        while (!FR.EndOfList()) {
-          FR.ReadItemBegin();
-          while (!FR.EndOfList()) {
-            FR.ReadPropName();
-            Skip();
-          }
-          FR.ReadItemEnd();
-        }
-        FR.ReadCollectionEnd();
-        return;
-      default:
-        FR.ReadIdent();
-    }
-  }
-
   cp::TReader& FR;
   const cp::TTextMap* FMap;
   TOutline& FOut;
+  int32_t FHolder = -1;  // the position of the object whose properties are read
 };
 
 // Classifies the stored name as the pin's own root would look it up: its component part
@@ -189,15 +130,18 @@ void Classify(const TOutline& Outline, TStoredLink& L) {
     L.Match = TNameMatch::Disconnected;
     return;
   }
-  const std::vector<std::string> S = Segments(L.Name);
-  if (S.size() >= 2 && Outline.FindComponent(S[0])) {
+  if (L.NameComponent >= 0) {
     L.Match = TNameMatch::Component;
     return;
   }
-  const bool PinListEntry = S.size() == 3 && S[2].starts_with("_Pin");
-  const bool OwnRoot = !Outline.Components.empty() && S[0] == Outline.Components[0].Name;
+  const std::string_view Name = L.Name;
+  const size_t Segments = static_cast<size_t>(std::count(Name.begin(), Name.end(), '.')) + 1;
+  const bool PinListEntry =
+      Segments == 3 && Name.substr(Name.rfind('.') + 1).starts_with("_Pin");
+  const bool OwnRoot =
+      !Outline.Components.empty() && FirstSegment(Name) == Outline.Components[0].Name;
   L.Match =
-      S.size() >= 3 && !PinListEntry && !OwnRoot ? TNameMatch::OtherRoot : TNameMatch::NoComponent;
+      Segments >= 3 && !PinListEntry && !OwnRoot ? TNameMatch::OtherRoot : TNameMatch::NoComponent;
 }
 
 // Names may hold any bytes: control characters would act on a terminal or break the graph.
@@ -216,19 +160,54 @@ std::string Quoted(const std::string& S) {
   return R + '"';
 }
 
+// The identifier of a node or cluster named S. Not Quoted(S): names that differ only in their
+// control characters, which that shows alike, must stay apart. A control character is written
+// as \xHH, which no other name gives, since a backslash of the name is written as two.
+std::string Id(const std::string& S) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string R = "\"";
+  for (char C : S) {
+    const auto U = static_cast<unsigned char>(C);
+    if (U < 32 || U == 127) {
+      R += "\\x";
+      R += Digits[U >> 4];
+      R += Digits[U & 15];
+      continue;
+    }
+    if (C == '"' || C == '\\') R += '\\';
+    R += C;
+  }
+  return R + '"';
+}
+
 }  // namespace
 
 const TOutlineComponent* TOutline::FindComponent(std::string_view Name) const {
+  auto It = FByName.find(Name);
+  return It == FByName.end() ? nullptr : &Components[It->second];
+}
+
+void TOutline::IndexComponents() {
+  FByName.clear();
+  FByName.reserve(Components.size());
+  FFirstOfName.assign(Components.size(), -1);
   for (size_t I = 1; I < Components.size(); ++I)
-    if (Components[I].Name == Name) return &Components[I];
-  return nullptr;
+    FFirstOfName[I] = static_cast<int32_t>(FByName.emplace(Components[I].Name, I).first->second);
+}
+
+int32_t TOutline::IndexOf(std::string_view PinPath) const {
+  const size_t Dot = PinPath.find('.');
+  if (Dot == std::string_view::npos) return -1;
+  auto It = FByName.find(PinPath.substr(0, Dot));
+  return It == FByName.end() ? -1 : static_cast<int32_t>(It->second);
+}
+
+const TOutlineComponent* TOutline::PinComponent(std::string_view PinPath) const {
+  return At(IndexOf(PinPath));
 }
 
 std::string TOutline::ComponentOf(const std::string& PinPath) const {
-  const size_t Dot = PinPath.find('.');
-  if (Dot == std::string::npos) return {};
-  std::string C = PinPath.substr(0, Dot);
-  return FindComponent(C) ? C : std::string();
+  return PinComponent(PinPath) ? std::string(FirstSegment(PinPath)) : std::string();
 }
 
 TOutline ReadOutline(std::span<const uint8_t> Bytes, const cp::TTextMap* Map) {
@@ -240,7 +219,17 @@ TOutline ReadOutline(std::span<const uint8_t> Bytes, const cp::TTextMap* Map) {
   TOutlineReader(Reader, Map, Out).Object(0);
   if (Stream.Remaining() > 0)
     Reader.Error("Unexpected data after the end of the description", Reader.Position());
-  for (TStoredLink& L : Out.Links) Classify(Out, L);
+  Out.IndexComponents();
+  for (TStoredLink& L : Out.Links) {
+    // The holder's pin path starts with the holder's name, unless that holds a dot: the first
+    // component of that name, which the index knows, then.
+    const int32_t Holder = L.HolderComponent;
+    L.HolderComponent = Holder > 0 && L.Holder.find('.') == std::string::npos
+                            ? Out.FFirstOfName[static_cast<size_t>(Holder)]
+                            : Out.IndexOf(L.HolderPin);
+    L.NameComponent = Out.IndexOf(L.Name);
+    Classify(Out, L);
+  }
   return Out;
 }
 
@@ -251,7 +240,7 @@ std::string MatchProblem(const TStoredLink& L) {
              " stores (Disconnected), which names no pin: its link was unresolved "
              "when the form was written";
     case TNameMatch::NoComponent: {
-      const std::string C = Segments(L.Name)[0];
+      const std::string C(FirstSegment(L.Name));
       return L.HolderPin + " names " + L.Name + ", but the form has no component " + C;
     }
     default:
@@ -260,16 +249,37 @@ std::string MatchProblem(const TStoredLink& L) {
 }
 
 std::string OutlineListing(const TOutline& Outline) {
+  // Appended piece by piece: a form may hold many thousands of links.
+  auto Append = [](std::string& S, const std::string& Name) {
+    const size_t From = S.size();
+    S += Name;
+    for (size_t I = From; I < S.size(); ++I)
+      if (static_cast<unsigned char>(S[I]) < 32 || S[I] == 127) S[I] = '?';
+  };
   std::string S = "Components:\n";
-  for (const TOutlineComponent& C : Outline.Components)
-    S += std::string(2 + 2 * static_cast<size_t>(C.Depth), ' ') +
-         (C.Name.empty() ? "(unnamed)" : Shown(C.Name)) + ": " + Shown(C.ClassName) + "\n";
+  for (const TOutlineComponent& C : Outline.Components) {
+    S.append(2 + 2 * static_cast<size_t>(C.Depth), ' ');
+    if (C.Name.empty())
+      S += "(unnamed)";
+    else
+      Append(S, C.Name);
+    S += ": ";
+    Append(S, C.ClassName);
+    S += '\n';
+  }
   S += "Links (source -> sink):\n";
   if (Outline.Links.empty()) S += "  none\n";
   for (const TStoredLink& L : Outline.Links) {
-    S += "  " + Shown(L.SourcePin()) + " -> " + Shown(L.SinkPin()) + "  (stored by " +
-         (L.HolderIsSink ? "the sink" : "the source");
-    if (L.Place.Line > 0) S += ", line " + cp::IntToStr(L.Place.Line);
+    S += "  ";
+    Append(S, L.SourcePin());
+    S += " -> ";
+    Append(S, L.SinkPin());
+    S += L.HolderIsSink ? "  (stored by the sink" : "  (stored by the source";
+    if (L.Place.Line > 0) {
+      char Digits[16];
+      S += ", line ";
+      S.append(Digits, std::to_chars(Digits, Digits + sizeof Digits, L.Place.Line).ptr);
+    }
     S += ")";
     if (L.Match == TNameMatch::OtherRoot) S += "  [a pin of another root]";
     if (L.Match == TNameMatch::NoComponent) S += "  [no such component]";
@@ -318,16 +328,19 @@ std::string LinkGraphDot(const TOutline& Outline, const TStreamLabeler& Labeler)
   for (const TOutlineComponent& C : Outline.Components) {
     auto It = PinsOf.find(C.Name);
     if (C.Depth == 0 || It == PinsOf.end()) continue;
-    S += "  subgraph " + Quoted("cluster_" + C.Name) + " {\n";
+    S += "  subgraph " + Id("cluster_" + C.Name) + " {\n";
     S += "    label=" + Quoted(C.Name + ": " + C.ClassName) + ";\n";
     for (const std::string& P : It->second)
-      S += "    " + Quoted(P) + " [label=" + Quoted(P.substr(C.Name.size() + 1)) + "];\n";
+      S += "    " + Id(P) + " [label=" + Quoted(P.substr(C.Name.size() + 1)) + "];\n";
     S += "  }\n";
   }
-  for (const std::string& P : Loose)
-    S += "  " + Quoted(P) +
-         (LooseBad.count(P) ? " [style=\"rounded,dashed\", color=red, fontcolor=red];\n"
-                            : " [style=\"rounded,dashed\"];\n");
+  for (const std::string& P : Loose) {
+    // Drawn with its identifier, unless that differs from what it shows.
+    const std::string Label = Id(P) == Quoted(P) ? "" : ", label=" + Quoted(P);
+    S += "  " + Id(P) +
+         (LooseBad.count(P) ? " [style=\"rounded,dashed\", color=red, fontcolor=red" + Label + "];\n"
+                            : " [style=\"rounded,dashed\"" + Label + "];\n");
+  }
   auto ClassOf = [&](const std::string& Path) -> const TOutlineComponent* {
     std::string C = Outline.ComponentOf(Path);
     return C.empty() ? nullptr : Outline.FindComponent(C);
@@ -348,8 +361,7 @@ std::string LinkGraphDot(const TOutline& Outline, const TStreamLabeler& Labeler)
         if (!Label.empty()) Attr = "label=" + Quoted(Label);
       }
     }
-    S += "  " + Quoted(E.From) + " -> " + Quoted(E.To) + (Attr.empty() ? "" : " [" + Attr + "]") +
-         ";\n";
+    S += "  " + Id(E.From) + " -> " + Id(E.To) + (Attr.empty() ? "" : " [" + Attr + "]") + ";\n";
   }
   S += "}\n";
   return S;

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <plexa/platform/streaming/Reader.h>
@@ -38,6 +41,9 @@ struct TStoredLink {
   std::string Name;           // the stored name of the other end
   TNameMatch Match = TNameMatch::Component;
   TPlace Place;  // of the stored name
+  // The positions in TOutline::Components of the components that HolderPin's and Name's
+  // component parts name (as TOutline::PinComponent finds them), or -1.
+  int32_t HolderComponent = -1, NameComponent = -1;
 
   const std::string& SourcePin() const { return HolderIsSink ? Name : HolderPin; }
   const std::string& SinkPin() const { return HolderIsSink ? HolderPin : Name; }
@@ -45,11 +51,36 @@ struct TStoredLink {
 
 struct TOutline {
   std::vector<TOutlineComponent> Components;  // in the order of the description, root first
-  std::vector<TStoredLink> Links;             // in the order of the description
+  std::deque<TStoredLink> Links;              // in the order of the description
 
+  // The first component (the root left out) that bears Name, or nil; through an index of the
+  // names, which ReadOutline makes.
   const TOutlineComponent* FindComponent(std::string_view Name) const;
+  // The component that a path name's component part names, or nil.
+  const TOutlineComponent* PinComponent(std::string_view PinPath) const;
+  // Those of a stored link's source and sink pins.
+  const TOutlineComponent* SourceComponent(const TStoredLink& L) const {
+    return At(L.HolderIsSink ? L.NameComponent : L.HolderComponent);
+  }
+  const TOutlineComponent* SinkComponent(const TStoredLink& L) const {
+    return At(L.HolderIsSink ? L.HolderComponent : L.NameComponent);
+  }
   // The component part of a path name as this form resolves it, or the empty text.
   std::string ComponentOf(const std::string& PinPath) const;
+  // Makes the index again; needed after Components has changed.
+  void IndexComponents();
+
+ private:
+  const TOutlineComponent* At(int32_t I) const { return I < 0 ? nullptr : &Components[static_cast<size_t>(I)]; }
+  int32_t IndexOf(std::string_view PinPath) const;
+  friend TOutline ReadOutline(std::span<const uint8_t>, const cp::TTextMap*);
+
+  struct THash : std::hash<std::string_view> {
+    using is_transparent = void;
+  };
+  // The position in Components.
+  std::unordered_map<std::string, size_t, THash, std::equal_to<>> FByName;
+  std::vector<int32_t> FFirstOfName;  // per component: the first of its name, the root left out
 };
 
 // Reads the binary description in Bytes; Map, when given, turns byte offsets into the places of

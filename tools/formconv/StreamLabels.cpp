@@ -26,8 +26,37 @@ plexa::TPXPin* TClassStreamLabeler::PinOf(const std::string& ClassName, const st
   return I < 0 ? nullptr : dynamic_cast<plexa::TPXPin*>(Entries.Objects(I));
 }
 
-std::string TClassStreamLabeler::Label(const std::string& SourceClass, const std::string& SourcePin,
-                                       const std::string& SinkClass, const std::string& SinkPin) {
+const std::string& TClassStreamLabeler::Label(std::string_view SourceClass,
+                                              std::string_view SourcePin,
+                                              std::string_view SinkClass,
+                                              std::string_view SinkPin) {
+  auto It = FLabels.find(std::tuple(SourceClass, SourcePin, SinkClass, SinkPin));
+  if (It == FLabels.end()) {
+    TKey Key{SourceClass, SourcePin, SinkClass, SinkPin};
+    std::string Label = FindLabel(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
+    It = FLabels.emplace(std::move(Key), std::move(Label)).first;
+  }
+  return It->second;
+}
+
+const std::string& TClassStreamLabeler::Check(std::string_view SourceClass,
+                                              std::string_view SourcePin,
+                                              std::string_view SinkClass,
+                                              std::string_view SinkPin) {
+  auto It = FProblems.find(std::tuple(SourceClass, SourcePin, SinkClass, SinkPin));
+  if (It == FProblems.end()) {
+    TKey Key{SourceClass, SourcePin, SinkClass, SinkPin};
+    std::string Problem =
+        FindProblem(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
+    It = FProblems.emplace(std::move(Key), std::move(Problem)).first;
+  }
+  return It->second;
+}
+
+std::string TClassStreamLabeler::FindLabel(const std::string& SourceClass,
+                                           const std::string& SourcePin,
+                                           const std::string& SinkClass,
+                                           const std::string& SinkPin) {
   plexa::TPXPin* Source = PinOf(SourceClass, SourcePin);
   plexa::TPXPin* Sink = PinOf(SinkClass, SinkPin);
   if (!Source || !Sink) return {};
@@ -39,8 +68,10 @@ std::string TClassStreamLabeler::Label(const std::string& SourceClass, const std
   return "no common stream type";
 }
 
-std::string TClassStreamLabeler::Check(const std::string& SourceClass, const std::string& SourcePin,
-                                       const std::string& SinkClass, const std::string& SinkPin) {
+std::string TClassStreamLabeler::FindProblem(const std::string& SourceClass,
+                                             const std::string& SourcePin,
+                                             const std::string& SinkClass,
+                                             const std::string& SinkPin) {
   const bool Known = cp::GetClass(SourceClass) && cp::GetClass(SinkClass);
   if (!Known) return {};
   plexa::TPXPin* Source = PinOf(SourceClass, SourcePin);

@@ -5,6 +5,8 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 #include <plexa/pins/PlexaPins.h>
 
@@ -22,17 +24,25 @@ class TClassStreamLabeler {
   // The registered name of the first stream type of the source pin that the sink pin supports
   // (its GUID when it has no name), "no common stream type" when there is none, and the empty
   // text when either class or pin is unknown.
-  std::string Label(const std::string& SourceClass, const std::string& SourcePin,
-                    const std::string& SinkClass, const std::string& SinkPin);
+  const std::string& Label(std::string_view SourceClass, std::string_view SourcePin,
+                           std::string_view SinkClass, std::string_view SinkPin);
   // Why a link between the two pins can never be made (a class that publishes no such pin, a
   // pin of the wrong kind, no stream type in common), or the empty text when it can be or
   // either class is unknown.
-  std::string Check(const std::string& SourceClass, const std::string& SourcePin,
-                    const std::string& SinkClass, const std::string& SinkPin);
+  const std::string& Check(std::string_view SourceClass, std::string_view SourcePin,
+                           std::string_view SinkClass, std::string_view SinkPin);
 
  private:
   plexa::TPXPin* PinOf(const std::string& ClassName, const std::string& Pin);
+  std::string FindLabel(const std::string& SourceClass, const std::string& SourcePin,
+                        const std::string& SinkClass, const std::string& SinkPin);
+  std::string FindProblem(const std::string& SourceClass, const std::string& SourcePin,
+                          const std::string& SinkClass, const std::string& SinkPin);
+
   std::map<std::string, cp::TComponent*> FSamples;  // nil for a class that cannot be created
+  // The answers so far: a form repeats the same few pairs of classes and pins many times.
+  using TKey = std::tuple<std::string, std::string, std::string, std::string>;
+  std::map<TKey, std::string, std::less<>> FLabels, FProblems;
 };
 
 }  // namespace formconv

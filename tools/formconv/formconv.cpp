@@ -16,6 +16,7 @@
 #include <plexa/platform/streaming/FormStreaming.h>
 #include <plexa/testcomponents/STestComponent.h>
 
+#include "CppNames.h"
 #include "FormOutline.h"
 #include "StreamLabels.h"
 
@@ -183,14 +184,15 @@ struct TClassKnowledge {
 };
 
 // The ends of L as (class, pin below the component), when both are components of the form.
-bool Ends(const formconv::TOutline& O, const formconv::TStoredLink& L, std::string Classes[2],
-          std::string Pins[2]) {
+bool Ends(const formconv::TOutline& O, const formconv::TStoredLink& L, std::string_view Classes[2],
+          std::string_view Pins[2]) {
   const std::string* Paths[2] = {&L.SourcePin(), &L.SinkPin()};
+  const formconv::TOutlineComponent* Components[2] = {O.SourceComponent(L), O.SinkComponent(L)};
   for (int I = 0; I < 2; ++I) {
-    const std::string C = O.ComponentOf(*Paths[I]);
-    if (C.empty()) return false;
-    Classes[I] = O.FindComponent(C)->ClassName;
-    Pins[I] = Paths[I]->substr(C.size() + 1);
+    const formconv::TOutlineComponent* C = Components[I];
+    if (!C) return false;
+    Classes[I] = C->ClassName;
+    Pins[I] = std::string_view(*Paths[I]).substr(C->Name.size() + 1);
   }
   return true;
 }
@@ -201,6 +203,28 @@ struct TOptions {
   bool Force = false;
   std::string Input = "-", Output = "-";
 };
+
+// What is wrong with an option that getopt_long refused: Short is its optopt, Arg the argument
+// it took last. glibc's own messages, which opterr turns off, tell an abbreviation of several long
+// options and an argument given to one that takes none from a name that matches nothing; so
+// does this.
+std::string OptionError(const option* Long, const std::string& Arg, int Short) {
+  if (Short != 0) {
+    for (const option* L = Long; L->name; ++L)
+      if (L->val == Short) return std::string("option --") + L->name + " takes no argument";
+    return "unknown option -" + OneLine(std::string(1, static_cast<char>(Short)));
+  }
+  if (!Arg.starts_with("--")) return "unknown option " + OneLine(Arg);
+  const std::string Name = Arg.substr(2, Arg.find('=') - 2);
+  std::vector<std::string> Matches;
+  for (const option* L = Long; L->name; ++L)
+    if (std::string_view(L->name).starts_with(Name)) Matches.push_back(std::string("--") + L->name);
+  if (Matches.size() < 2) return "unknown option " + OneLine(Arg);
+  std::string S = "option --" + OneLine(Name) + " is ambiguous: it could be " + Matches[0];
+  for (size_t I = 1; I < Matches.size(); ++I)
+    S += (I + 1 == Matches.size() ? " or " : ", ") + Matches[I];
+  return S;
+}
 
 // Answers false when the program is done (help, version).
 bool ParseOptions(int argc, char** argv, TOptions& O) {
@@ -232,6 +256,9 @@ bool ParseOptions(int argc, char** argv, TOptions& O) {
       case 'c':
         if (!IsIdentifier(optarg))
           throw TUsageError{"-c needs the name of the C++ array, not '" + OneLine(optarg) + "'"};
+        if (std::string Why = formconv::WhyNotAnArrayName(optarg); !Why.empty())
+          throw TUsageError{"-c cannot use '" + std::string(optarg) + "' as the name of the array: " +
+                            Why};
         O.CppName = optarg;
         break;
       case 'f':
@@ -248,8 +275,7 @@ bool ParseOptions(int argc, char** argv, TOptions& O) {
       case ':':
         throw TUsageError{"option " + OneLine(argv[optind - 1]) + " needs an argument"};
       default:
-        throw TUsageError{"unknown option " + (optopt ? std::string("-") + static_cast<char>(optopt)
-                                                      : OneLine(argv[optind - 1]))};
+        throw TUsageError{OptionError(Long, argv[optind - 1], optopt)};
     }
   }
   std::vector<std::string> Files(argv + optind, argv + argc);
@@ -311,9 +337,9 @@ int Run(const TOptions& O) {
         Result = formconv::OutlineListing(Outline);
         for (const formconv::TStoredLink& L : Outline.Links) {
           std::string Problem = formconv::MatchProblem(L);
-          std::string Class[2], Pin[2];
+          std::string_view Class[2], Pin[2];
           if (Problem.empty() && Ends(Outline, L, Class, Pin))
-            if (std::string Why = Classes.Labeler.Check(Class[0], Pin[0], Class[1], Pin[1]);
+            if (const std::string& Why = Classes.Labeler.Check(Class[0], Pin[0], Class[1], Pin[1]);
                 !Why.empty())
               Problem = L.HolderPin + " names " + L.Name + ", but " + Why;
           if (Problem.empty()) continue;

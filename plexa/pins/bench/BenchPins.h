@@ -32,8 +32,13 @@ class TBenchSource : public TPXSourcePin {
   CP_CLASS(TBenchSource, TPXSourcePin)
 
  public:
-  explicit TBenchSource(cp::TComponent* AOwner) : TPXSourcePin(AOwner) {
-    AddStreamType(IBenchStream::IID, TPXStreamHandler::Bind<&TBenchSource::Handle>(this));
+  // Pushing: the sink whose handler answers hrPushBack in every pass (another handler serves
+  // the sources that have none, so that they compare nothing).
+  explicit TBenchSource(cp::TComponent* AOwner, IPXPin* APushing = nullptr)
+      : TPXSourcePin(AOwner), Pushing(APushing) {
+    AddStreamType(IBenchStream::IID,
+                  Pushing ? TPXStreamHandler::Bind<&TBenchSource::HandlePushing>(this)
+                          : TPXStreamHandler::Bind<&TBenchSource::Handle>(this));
   }
   // A real handler would ask the pin for its stream interface once per value; the benchmark
   // measures the dispatch, so it reaches the sink directly.
@@ -41,6 +46,11 @@ class TBenchSource : public TPXSourcePin {
     static_cast<TBenchSink*>(Pin)->Put(Value);
     return {};
   }
+  TPXHandlerResult HandlePushing(IPXPin* Pin, int32_t Value, int32_t, TPXDispatchFlags) {
+    static_cast<TBenchSink*>(Pin)->Put(Value);
+    return Pin == Pushing ? TPXHandlerResult{hrPushBack} : TPXHandlerResult{};
+  }
+  IPXPin* const Pushing;
 };
 
 }  // namespace plexa::bench

@@ -2,6 +2,7 @@
 // links take, per link.
 #include <malloc.h>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,37 @@ void BM_LinkUnlink(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_LinkUnlink)->Arg(0)->Arg(1024);
+
+// Unlinking one of 10000 links and linking it again: arg 0 the newest link, arg 1 the oldest
+// (which, linked again, is the newest, so that the next one is the oldest then). Both should
+// cost about the same: the source knows where each sink's record is.
+void BM_UnlinkOneOf10000(benchmark::State& State) {
+  cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::PlexaBasicStreamTypesUnit};
+  constexpr int32_t N = 10000;
+  const bool Oldest = State.range(0) != 0;
+  {
+    cp::TComponent Owner(nullptr);
+    TBenchSource Source(&Owner);
+    std::deque<std::unique_ptr<TBenchSink>> Sinks;  // oldest link first
+    for (int32_t I = 0; I < N; ++I) {
+      Sinks.push_back(std::make_unique<TBenchSink>(&Owner));
+      Sinks.back()->Connect(&Source);
+    }
+    Source.SendData(0, 0);  // the links in the order a running source has them
+    plexa::ResolvePendingLinks(nullptr);
+    for (auto _ : State) {
+      TBenchSink* S = (Oldest ? Sinks.front() : Sinks.back()).get();
+      S->Connect(nullptr);
+      S->Connect(&Source);
+      if (Oldest) {
+        Sinks.push_back(std::move(Sinks.front()));
+        Sinks.pop_front();
+      }
+    }
+    if (Source.SinkCount() != N) State.SkipWithError("links lost");
+  }
+}
+BENCHMARK(BM_UnlinkOneOf10000)->ArgName("oldest")->Arg(0)->Arg(1);
 
 // Heap bytes that 1024 links take (their records and whatever linking allocates), per link;
 // the sinks exist beforehand.

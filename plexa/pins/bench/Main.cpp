@@ -14,6 +14,7 @@ namespace {
 
 struct TMeasure {
   double Ns = 0;  // real time per iteration
+  double BestNs = 0;  // the best repetition's, where the benchmark reports it ("min")
   bool FromMedian = false;
   std::map<std::string, double> Counters;
 };
@@ -24,6 +25,11 @@ class TTableReporter : public benchmark::ConsoleReporter {
     // With repetitions the table shows their medians; without, the one run.
     for (const Run& R : Runs) {
       if (R.error_occurred || R.iterations == 0) continue;
+      if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "min") {
+        Measures[R.run_name.str()].BestNs =
+            R.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(R.time_unit) * 1e9;
+        continue;
+      }
       const bool Median = R.run_type == Run::RT_Aggregate && R.aggregate_name == "median";
       if (!Median && R.run_type != Run::RT_Iteration) continue;
       TMeasure& M = Measures[R.run_name.str()];
@@ -73,6 +79,14 @@ void PrintTable(const TTableReporter& T) {
                 Bare > 0 && Ours > 0 ? Cell(Ours / Bare, "%.2f").c_str() : "-");
   }
 
+  const double Steady = PerValue(T, "BM_SendDataTwoSources/which:0");
+  const double Pushing = PerValue(T, "BM_SendDataTwoSources/which:1");
+  const double Both = PerValue(T, "BM_SendDataTwoSources/which:2");
+  if (Steady > 0 && Pushing > 0 && Both > 0)
+    std::printf("\nTwo sources of 16 links, one pushing back every pass, ns per value: steady alone "
+                "%.1f, pushing alone %.1f, both in turn %.1f (%.2fx their mean alone)\n",
+                Steady, Pushing, Both, Both / ((Steady + Pushing) / 2));
+
   std::printf("\nLink plus unlink of one sink, ns\n\n| existing links | ours | Qt 6 |\n|---|---|---|\n");
   for (const char* N : {"0", "1024"}) {
     const TMeasure* Ours = Find(T, std::string("BM_LinkUnlink/") + N);
@@ -83,10 +97,15 @@ void PrintTable(const TTableReporter& T) {
   const TMeasure* L0 = Find(T, "BM_LinkUnlink/0");
   const TMeasure* L1 = Find(T, "BM_LinkUnlink/1024");
   if (L0 && L1) std::printf("\nat 1024 links / at none: %.2f\n", L1->Ns / L0->Ns);
+  const TMeasure* U0 = Find(T, "BM_UnlinkOneOf10000/oldest:0");
+  const TMeasure* U1 = Find(T, "BM_UnlinkOneOf10000/oldest:1");
+  if (U0 && U1)
+    std::printf("unlink and link again one of 10000 links, ns: the newest %.1f, the oldest %.1f (%.2fx)\n",
+                U0->Ns, U1->Ns, U1->Ns / U0->Ns);
   if (const TMeasure* B = Find(T, "BM_BytesPerLink/iterations:3"))
     std::printf("heap bytes per link: %.1f\n", B->Counters.count("bytes_per_link") ? B->Counters.at("bytes_per_link") : 0.0);
 
-  std::printf("\nReading a form of N links, ms (last columns: N = 10000 against N = 1000, and against the same form without links)\n\n");
+  std::printf("\nReading a form of N links, ms, the best repetition (last columns: N = 10000 against N = 1000, and against the same form without links)\n\n");
   std::printf("| layout | N = 100 | N = 1000 | N = 10000 | 10000 / 1000 | 10000 / without links |\n");
   std::printf("|---|---|---|---|---|---|\n");
   const char* Layouts[] = {"both ends, labels first", "both ends, clock first", "source end only",
@@ -94,7 +113,7 @@ void PrintTable(const TTableReporter& T) {
   auto Read = [&](int N, int Layout) {
     const TMeasure* M = Find(T, "BM_ReadForm/N:" + std::to_string(N) + "/layout:" +
                                     std::to_string(Layout) + "/manual_time");
-    return M ? M->Ns / 1e6 : 0;
+    return M ? (M->BestNs > 0 ? M->BestNs : M->Ns) / 1e6 : 0;
   };
   for (int L = 0; L < 5; ++L) {
     const double A = Read(100, L), B = Read(1000, L), C = Read(10000, L), Bare = Read(10000, 4);

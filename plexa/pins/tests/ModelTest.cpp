@@ -236,11 +236,7 @@ TEST_F(PinModelTest, RandomOperationsKeepTheLinkInvariants) {
     Rng.seed(Seed);
     for (int I = 0; I < 6; ++I) NewHost();
     for (int StepNo = 0; StepNo < 4000; ++StepNo) {
-      try {
-        Step();
-      } catch (const cp::EListError&) {
-        // A handler unlinked sinks of a source in the middle of its pass.
-      }
+      Step();  // handlers that unlink or free pins in the middle of a pass end nothing
       ASSERT_TRUE(Check()) << "seed " << Seed << ", step " << StepNo;
     }
     while (!Hosts.empty()) DestroyHost(Pick(static_cast<int>(Hosts.size())));

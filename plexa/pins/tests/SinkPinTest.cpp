@@ -53,7 +53,7 @@ TEST_F(SinkPinTest, ConnectToTheCurrentSourceOrNilChangesNothing) {
   EXPECT_EQ(K.SourcePin, nullptr);
 
   ASSERT_TRUE(K.Connect(&S1));
-  S1.Links[0].Penalty = 5;
+  S1.SetPenalty(0, 5);
   S1.Calls.clear();
   EXPECT_TRUE(K.Connect(&S1));
   EXPECT_TRUE(S1.Connect(&K));
@@ -74,7 +74,7 @@ TEST_F(SinkPinTest, MovingToAnotherSourceAnnouncesOnlyThere) {
   ASSERT_TRUE(K.Connect(&S1));
   S1.Calls.clear();
   S2.Calls.clear();
-  S2.Links[0].Penalty = 7;
+  S2.SetPenalty(0, 7);
 
   ASSERT_TRUE(K.Connect(&S2));
   EXPECT_EQ(S1.SinkCount(), 0);

@@ -120,6 +120,9 @@ struct TClassInfo {
   std::vector<TFieldInfo> Fields;            // own published fields
   std::vector<TInterfaceEntry> Interfaces;   // own interface table
   std::vector<TMethodInfo> Methods;          // own published methods
+  // What a base class records about each class derived from it, known at compile time: a class
+  // with a static member template ClassTraits<T>() (inherited like any member) gets its value.
+  uint32_t Traits = 0;
 
   TClassInfo() = default;
   TClassInfo(TClassInfo&&) = default;  // moving keeps the addresses that Properties holds
@@ -154,6 +157,8 @@ void RegisterClass(const TClassInfo& Class);
 void UnRegisterClass(const TClassInfo& Class);
 TClass GetClass(std::string_view Name);           // nullptr when unknown
 const TClassInfo& FindClass(std::string_view Name);  // raises EClassNotFound
+// Every registered class, by name (a designer's palette).
+std::vector<TClass> RegisteredClasses();
 
 class TObject {
  public:
@@ -338,6 +343,8 @@ class TClassDef {
     if constexpr (std::is_base_of_v<TComponent, T> && !std::is_abstract_v<T> &&
                   std::is_constructible_v<T, TComponent*>)
       FInfo.Create = &CreateComponent<T>;
+    if constexpr (requires { T::template ClassTraits<T>(); })
+      FInfo.Traits = T::template ClassTraits<T>();
     detail::OwnInterfaces<T>::Each([this]<class I>() {
       static_assert(std::is_base_of_v<I, T>, "CP_CLASS names an interface the class lacks");
       FInfo.Interfaces.push_back(

@@ -16,6 +16,30 @@ namespace cp {
 
 [[noreturn]] void RaiseListIndexError(int32_t Index);
 
+// Sorts Items[L .. R] by Cmp(A, B), which answers <0, 0 or >0: the quicksort whose order of
+// equal keys TList::Sort gives.
+template <class T, class Compare>
+void QuickSort(T* Items, int32_t L, int32_t R, Compare& Cmp) {
+  int32_t I;
+  do {
+    I = L;
+    int32_t J = R;
+    // The pivot is copied: swaps below may move the item it came from.
+    T P = Items[(L + R) >> 1];
+    do {
+      while (Cmp(Items[I], P) < 0) ++I;
+      while (Cmp(Items[J], P) > 0) --J;
+      if (I <= J) {
+        std::swap(Items[I], Items[J]);
+        ++I;
+        --J;
+      }
+    } while (I <= J);
+    if (L < J) QuickSort(Items, L, J, Cmp);
+    L = I;
+  } while (I < R);
+}
+
 // Removes Item's one occurrence from V, if any. Looks from the end: owners, parents and the
 // registries are emptied newest first, so that freeing N items costs O(N), not O(N^2).
 template <class T>
@@ -91,26 +115,7 @@ class TList {
   // Compare(A, B) answers <0, 0 or >0.
   template <class Compare>
   void Sort(Compare Cmp) {
-    if (Count() > 1) QuickSort(0, Count() - 1, Cmp);
-  }
-
-  // The order in which Sort leaves N items that all compare equal: position K receives the item
-  // from position Order[K]. It depends on N only, so callers that sort equal keys often keep it.
-  static void EqualKeyOrder(int32_t N, std::vector<int32_t>& Order) {
-    TList<int32_t> Positions;
-    for (int32_t K = 0; K < N; ++K) Positions.Add(K);
-    Positions.Sort([](int32_t, int32_t) { return 0; });
-    Order.clear();
-    for (int32_t K = 0; K < N; ++K) Order.push_back(Positions.Items(K));
-  }
-  // Puts the item from position Order[K] at position K, for every K; Order holds each position
-  // once. Scratch is working space, kept by the caller so that no pass allocates.
-  void Permute(const std::vector<int32_t>& Order, std::vector<T>& Scratch) {
-    const size_t N = FItems.size() - FHead;
-    Scratch.resize(N);
-    for (size_t K = 0; K < N; ++K) Scratch[K] = std::move(FItems[FHead + static_cast<size_t>(Order[K])]);
-    FItems.swap(Scratch);
-    FHead = 0;
+    if (Count() > 1) QuickSort(&At(0), 0, Count() - 1, Cmp);
   }
 
   auto begin() { return FItems.begin() + static_cast<std::ptrdiff_t>(FHead); }
@@ -127,28 +132,6 @@ class TList {
   void Compact() {
     FItems.erase(FItems.begin(), FItems.begin() + static_cast<std::ptrdiff_t>(FHead));
     FHead = 0;
-  }
-
-  template <class Compare>
-  void QuickSort(int32_t L, int32_t R, Compare& Cmp) {
-    int32_t I;
-    do {
-      I = L;
-      int32_t J = R;
-      // The pivot is copied: swaps below may move the record it came from.
-      T P = At((L + R) >> 1);
-      do {
-        while (Cmp(At(I), P) < 0) ++I;
-        while (Cmp(At(J), P) > 0) --J;
-        if (I <= J) {
-          std::swap(At(I), At(J));
-          ++I;
-          --J;
-        }
-      } while (I <= J);
-      if (L < J) QuickSort(L, J, Cmp);
-      L = I;
-    } while (I < R);
   }
 
   std::vector<T> FItems;

@@ -54,7 +54,7 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
 
 namespace {
 int32_t MulDiv(int32_t V, int32_t M, int32_t D) {
-  return static_cast<int32_t>(std::lround(static_cast<double>(V) * M / D));
+  return RoundedInt32(static_cast<double>(V) * M / D);
 }
 }  // namespace
 

@@ -36,7 +36,10 @@ class TControl : public TComponent {
   void SetWidth(int32_t Value) { SetBounds(FLeft, FTop, Value, FHeight); }
   void SetHeight(int32_t Value) { SetBounds(FLeft, FTop, FWidth, Value); }
   virtual void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
-  TRect BoundsRect() const { return {FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
+  TRect BoundsRect() const {
+    return {FLeft, FTop, SaturatedInt32(int64_t{FLeft} + FWidth),
+            SaturatedInt32(int64_t{FTop} + FHeight)};
+  }
   // Scales position, size and (unless it follows its parent's) font height by M / D, rounding
   // halves away from zero; a windowed control scales its children with it.
   virtual void ScaleBy(int32_t M, int32_t D);

@@ -123,6 +123,13 @@ constexpr std::string_view FontStyleNames[] = {"fsBold", "fsItalic", "fsUnderlin
 
 }  // namespace
 
+int32_t RoundedInt32(double V) {
+  if (std::isnan(V)) return 0;
+  if (V <= INT32_MIN) return INT32_MIN;
+  if (V >= INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(std::lround(V));
+}
+
 TColor ColorToRGB(TColor Color) {
   if ((Color & clSystemColor) == clSystemColor) {
     int32_t Index = Color & 0xFF;
@@ -192,13 +199,11 @@ void TFont::SetStyle(TFontStyles Value) {
 }
 
 int32_t TFont::Size() const {
-  return static_cast<int32_t>(
-      std::lround(-static_cast<double>(FHeight) * 72.0 / static_cast<double>(FPixelsPerInch)));
+  return RoundedInt32(-static_cast<double>(FHeight) * 72.0 / static_cast<double>(FPixelsPerInch));
 }
 
 void TFont::SetSize(int32_t Value) {
-  SetHeight(static_cast<int32_t>(
-      -std::lround(static_cast<double>(Value) * static_cast<double>(FPixelsPerInch) / 72.0)));
+  SetHeight(RoundedInt32(-static_cast<double>(Value) * static_cast<double>(FPixelsPerInch) / 72.0));
 }
 
 bool TFont::SameAs(const TFont& Other) const {

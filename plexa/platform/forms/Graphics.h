@@ -12,6 +12,14 @@
 
 namespace cp {
 
+// Positions, sizes and font heights come from descriptions and may lie anywhere in the 32-bit
+// range; what is computed from them saturates at its ends instead of overflowing.
+constexpr int32_t SaturatedInt32(int64_t V) {
+  return V < INT32_MIN ? INT32_MIN : V > INT32_MAX ? INT32_MAX : static_cast<int32_t>(V);
+}
+// V rounded, halves away from zero, and saturated; NaN gives 0.
+int32_t RoundedInt32(double V);
+
 struct TPoint {
   int32_t X = 0;
   int32_t Y = 0;
@@ -29,8 +37,8 @@ struct TRect {
   int32_t Top = 0;
   int32_t Right = 0;
   int32_t Bottom = 0;
-  int32_t Width() const { return Right - Left; }
-  int32_t Height() const { return Bottom - Top; }
+  int32_t Width() const { return SaturatedInt32(int64_t{Right} - Left); }
+  int32_t Height() const { return SaturatedInt32(int64_t{Bottom} - Top); }
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
@@ -159,7 +167,7 @@ class TFont : public TPersistent {
   void SetName(const std::string& Value);
   TFontStyles Style() const { return FStyle; }
   void SetStyle(TFontStyles Value);
-  // Points at PixelsPerInch, rounded; a negative Size sets a positive Height.
+  // Points at PixelsPerInch, rounded (and saturated); a negative Size sets a positive Height.
   int32_t Size() const;
   void SetSize(int32_t Value);
   int32_t PixelsPerInch() const { return FPixelsPerInch; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include <plexa/platform/forms/EndSignals.h>
 #include <plexa/platform/forms/Forms.h>
 
 namespace cp {
@@ -28,6 +29,8 @@ struct TExitStep {
 int RunProgramWith(std::initializer_list<const TUnit*> PlatformUnits,
                    std::initializer_list<const TUnit*> ProgramUnits,
                    const std::function<void()>& Body) {
+  // First, so that a signal during start-up waits for the loop instead of killing the program.
+  TEndSignalScope Signals;
   int Code = 0;
   try {
     TUnitScope Forms{&FormsUnit};

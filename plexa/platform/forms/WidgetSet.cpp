@@ -56,14 +56,15 @@ void SetWidgetSet(TWidgetSet* WS) {
 
 TSize FixedTextExtent(const TFont& Font, std::string_view Text) {
   int32_t H = Font.Height();
-  int32_t Line = H < 0 ? static_cast<int32_t>(std::lround(-H * 13.0 / 11.0)) : H;
+  int32_t Line = H < 0 ? RoundedInt32(-static_cast<double>(H) * 13.0 / 11.0) : H;
   if (Line <= 0) Line = 13;
-  int32_t CharWidth = std::max<int32_t>(1, static_cast<int32_t>(std::lround(Line * 6.0 / 13.0)));
+  int32_t CharWidth = std::max<int32_t>(1, RoundedInt32(Line * 6.0 / 13.0));
   // Characters, not bytes: UTF-8 continuation bytes do not count.
-  int32_t Chars = 0;
+  int64_t Chars = 0;
   for (char C : Text)
     if ((static_cast<unsigned char>(C) & 0xC0) != 0x80) ++Chars;
-  return {Chars * CharWidth, Line};
+  return {Chars > INT32_MAX / CharWidth ? INT32_MAX : static_cast<int32_t>(Chars * CharWidth),
+          Line};
 }
 
 TSize TextExtent(const TFont& Font, std::string_view Text) {

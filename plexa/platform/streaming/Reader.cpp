@@ -32,10 +32,17 @@ TReader::TReader(TStream& Stream) : FStream(Stream) {}
 
 // ---- Errors and raw bytes -----------------------------------------------------------------
 
+namespace {
+// Whether Text[I] ends a line: LF, CR LF (at its LF) and a lone CR all do.
+bool EndsLine(std::string_view Text, size_t I) {
+  return Text[I] == '\n' || (Text[I] == '\r' && (I + 1 == Text.size() || Text[I + 1] != '\n'));
+}
+}  // namespace
+
 std::pair<int32_t, int32_t> TextPlace(std::string_view Text, size_t Offset) {
   int32_t Line = 1, Column = 1;
   for (size_t I = 0; I < Offset && I < Text.size(); ++I)
-    if (Text[I] == '\n') {
+    if (EndsLine(Text, I)) {
       ++Line;
       Column = 1;
     } else {
@@ -55,7 +62,7 @@ std::pair<int32_t, int32_t> TTextMap::TextPlaceOf(size_t TextOffset) const {
   if (FLineStarts.empty()) {
     FLineStarts.push_back(0);
     for (size_t I = 0; I < FText.size(); ++I)
-      if (FText[I] == '\n') FLineStarts.push_back(I + 1);
+      if (EndsLine(FText, I)) FLineStarts.push_back(I + 1);
   }
   // Beyond the end counts as the end, as in TextPlace.
   TextOffset = std::min(TextOffset, FText.size());
@@ -402,6 +409,65 @@ void TReader::ReadCollectionEnd() {
   if (!FPropPrefixes.empty()) {
     FPropName = std::move(FPropPrefixes.back());
     FPropPrefixes.pop_back();
+  }
+}
+
+void TReader::SkipBytes(uint64_t Count) {
+  Need(Count);
+  FStream.Seek(static_cast<int64_t>(Count), soCurrent);
+}
+
+void TReader::SkipValue() {
+  const TValueType T = NextValue();
+  if (T == vaList) {
+    ReadListBegin();
+    while (!EndOfList()) SkipValue();
+    ReadListEnd();
+    return;
+  }
+  if (T == vaCollection) {
+    ReadCollectionBegin();
+    while (!EndOfList()) {
+      ReadItemBegin();
+      while (!EndOfList()) {
+        ReadPropName();
+        SkipValue();
+      }
+      ReadItemEnd();
+    }
+    ReadCollectionEnd();
+    return;
+  }
+  ReadValueType();
+  switch (T) {
+    case vaInt8:
+      return SkipBytes(1);
+    case vaInt16:
+      return SkipBytes(2);
+    case vaInt32:
+    case vaSingle:
+      return SkipBytes(4);
+    case vaInt64:
+    case vaDouble:
+    case vaDate:
+    case vaCurrency:
+      return SkipBytes(8);
+    case vaExtended:
+      return SkipBytes(TExtended{}.Bytes.size());
+    case vaString:
+    case vaIdent:
+      return SkipBytes(ReadByte());
+    case vaLString:
+    case vaUTF8String:
+    case vaBinary:
+      return SkipBytes(ReadCount());
+    case vaWString:
+      return SkipBytes(uint64_t{ReadCount()} * 2);
+    case vaSet:
+      for (uint8_t Length = ReadByte(); Length != 0; Length = ReadByte()) SkipBytes(Length);
+      return;
+    default:  // False, True, nil, Null: the type byte is the value
+      return;
   }
 }
 

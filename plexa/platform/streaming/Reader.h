@@ -44,7 +44,8 @@ class TTextMap {
   mutable std::vector<size_t> FLineStarts;  // after each newline; empty until first needed
 };
 
-// The line and column (from 1; columns count bytes) of Offset in Text.
+// The line and column (from 1; columns count bytes; a line ends at LF, CR LF or a lone CR) of
+// Offset in Text.
 std::pair<int32_t, int32_t> TextPlace(std::string_view Text, size_t Offset);
 
 // Told after each root description that was read without error, once its components have had
@@ -107,6 +108,11 @@ class TReader : public TFiler {
   std::optional<int32_t> ReadItemBegin();
   void ReadItemEnd();
   void ReadCollectionEnd();
+  // Takes the next value whole, whatever its kind (a list or collection with everything in
+  // it), with the same checks as the readers of each kind: lengths against the bytes that
+  // remain, nesting, known value types. Nothing is allocated for what is skipped. At the end of
+  // a list its 0 byte counts as the value Null: ask EndOfList first.
+  void SkipValue();
   // The structure of a description.
   struct TObjectHeader {
     uint8_t Flags = 0;  // TFilerFlag bits
@@ -153,6 +159,7 @@ class TReader : public TFiler {
   [[noreturn]] void WrongKind(std::string_view Expected, TValueType Found, int64_t Offset) const;
   int64_t ReadIntPayload(TValueType Type);
   std::string ReadCountedBytes(uint64_t Count);
+  void SkipBytes(uint64_t Count);  // after Need
   uint32_t ReadCount();
   std::u16string ReadWideUnits();
   void Enter(int64_t Offset);

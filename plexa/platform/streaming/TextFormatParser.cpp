@@ -624,7 +624,6 @@ class TParser {
   int Depth = 0;
 };
 
-
 std::vector<uint8_t> TextToBinary(std::string_view Text, TTextMap* Map) {
   TMemoryStream Stream;
   TWriter Writer(Stream);

@@ -51,7 +51,6 @@ std::string FloatText(F V, std::string_view Suffix) {
   return ShortestText(V) + std::string(Suffix);
 }
 
-
 // The encodings that the x87 itself does not produce, mapped to the value it gives them:
 // pseudo-denormals to denormals, unnormals, pseudo-NaNs and pseudo-infinities to a NaN.
 TExtended Canonical(const TExtended& E) {

@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -36,34 +38,41 @@ TOutline FromText(const std::string& Text) {
 // A DOT graph as written by LinkGraphDot, taken apart line by line.
 struct TDot {
   std::string Name;
-  std::map<std::string, std::string> ClusterOf;  // node -> the cluster's label
+  std::map<std::string, std::string> ClusterOf;    // node -> the cluster's label
+  std::map<std::string, std::string> ClusterIdOf;  // node -> the cluster's identifier
   std::set<std::string> Nodes;
+  std::map<std::string, std::string> NodeAttributes;
   std::map<std::pair<std::string, std::string>, std::string> Edges;  // -> attributes
   int Depth = 0;                                                     // braces still open
 
   explicit TDot(const std::string& Text) {
     static const std::regex Head(R"re(digraph "([^"]*)" \{)re");
-    static const std::regex Cluster(R"re(\s*subgraph "cluster_[^"]*" \{)re");
+    static const std::regex Cluster(R"re(\s*subgraph "(cluster_[^"]*)" \{)re");
     static const std::regex Label(R"re(\s*label="([^"]*)";)re");
-    static const std::regex Node(R"re(\s*"([^"]*)" \[[^\]]*\];)re");
+    static const std::regex Node(R"re(\s*"([^"]*)" \[([^\]]*)\];)re");
     static const std::regex Edge(R"re(\s*"([^"]*)" -> "([^"]*)"(?: \[(.*)\])?;)re");
     std::istringstream In(Text);
-    std::string Current;
+    std::string Current, CurrentId;
     std::smatch M;
     for (std::string Line; std::getline(In, Line);) {
       if (std::regex_match(Line, M, Head)) {
         Name = M[1];
         ++Depth;
-      } else if (std::regex_match(Line, Cluster)) {
+      } else if (std::regex_match(Line, M, Cluster)) {
         ++Depth;
         Current = "?";
+        CurrentId = M[1];
       } else if (std::regex_match(Line, M, Label)) {
         Current = M[1];
       } else if (std::regex_match(Line, M, Edge)) {
         Edges[{M[1], M[2]}] = M[3];
       } else if (std::regex_match(Line, M, Node)) {
         Nodes.insert(M[1]);
-        if (Depth == 2) ClusterOf[M[1]] = Current;
+        NodeAttributes[M[1]] = M[2];
+        if (Depth == 2) {
+          ClusterOf[M[1]] = Current;
+          ClusterIdOf[M[1]] = CurrentId;
+        }
       } else if (Line.find('}') != std::string::npos) {
         --Depth;
       }
@@ -212,6 +221,47 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
     EXPECT_NE(Out.find("X?[2J?.Out"), std::string::npos) << Out;
   }
 
+  // Names that differ only in a control character name different components, pins and nodes.
+  const TOutline Twins = FromText(
+      "object Form1: TForm1\n"
+      "  object i'Clock'#1: TSTestClockComponent\n"
+      "  end\n"
+      "  object i'Clock'#2: TSTestClockComponent\n"
+      "  end\n"
+      "  object Label1: TSTestLabelComponent\n"
+      "    Input.SourcePin = i'Clock'#1'.Output'\n"
+      "  end\n"
+      "  object Label2: TSTestLabelComponent\n"
+      "    Input.SourcePin = i'Clock'#2'.Output'\n"
+      "  end\n"
+      "  object Label3: TSTestLabelComponent\n"
+      "    Input.SourcePin = i'Clack'#1'.Output'\n"
+      "  end\n"
+      "  object Label4: TSTestLabelComponent\n"
+      "    Input.SourcePin = i'Clack'#2'.Output'\n"
+      "  end\n"
+      "end\n");
+  const std::string TwinsDot = LinkGraphDot(Twins);
+  const TDot T(TwinsDot);
+  EXPECT_EQ(TwinsDot.find('\x01'), std::string::npos) << TwinsDot;
+  EXPECT_EQ(T.Depth, 0);
+  EXPECT_EQ(T.Nodes.size(), 8u) << TwinsDot;
+  EXPECT_EQ(T.Edges.size(), 4u) << TwinsDot;
+  std::set<std::string> ClusterIds, ClockNodes;
+  for (const auto& [Node, Cluster] : T.ClusterIdOf) ClusterIds.insert(Cluster);
+  for (const auto& [Node, Label] : T.ClusterOf)
+    if (Label == "Clock?: TSTestClockComponent") ClockNodes.insert(Node);
+  EXPECT_EQ(ClusterIds.size(), 6u) << TwinsDot;
+  EXPECT_EQ(ClockNodes.size(), 2u) << TwinsDot;
+  // Each is shown as the names read, control characters as '?'.
+  size_t Clacks = 0;
+  for (const auto& [Node, Attributes] : T.NodeAttributes)
+    if (T.ClusterOf.count(Node) == 0) {
+      EXPECT_NE(Attributes.find("label=\"Clack?.Output\""), std::string::npos) << Attributes;
+      ++Clacks;
+    }
+  EXPECT_EQ(Clacks, 2u) << TwinsDot;
+
   // Pin lists: nil links nothing; a sink's source name and a source's sink names per position.
   const TOutline P = FromText(Head +
                               "  end\n"
@@ -241,6 +291,111 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
   EXPECT_EQ((G.Edges.at({"Bank2.Pins._Pin1", "Labl1.Input"})), "style=dashed, color=red");
   EXPECT_EQ((G.Edges.at({"Bank2.Pins._Pin1", "Label1.Input"})), "");
   EXPECT_EQ(G.ClusterOf.at("Bank1.Pins._Pin1"), "Bank1: TPinBankComponent");
+}
+
+// The lookup that FindComponent answers as: the first component of the name, the root left out.
+const TOutlineComponent* ScanFor(const TOutline& O, std::string_view Name) {
+  for (size_t I = 1; I < O.Components.size(); ++I)
+    if (O.Components[I].Name == Name) return &O.Components[I];
+  return nullptr;
+}
+
+using TLookup = std::function<const TOutlineComponent*(const TOutline&, std::string_view)>;
+
+// Reads random forms (names from a small set, so that some repeat, one is the root's, one is
+// nested) and asks Find for every name of the set and a few others; answers the first answer
+// that differs from ScanFor's, or the empty text.
+std::string CompareWithScan(const TLookup& Find) {
+  std::mt19937 Random(7);
+  const std::vector<std::string> Names = {"Form1", "A", "B", "C", "AB", "a", "A1", "B2"};
+  for (int Round = 0; Round < 200; ++Round) {
+    std::string Text = "object Form1: TForm1\n";
+    const int Count = static_cast<int>(Random() % 12);
+    for (int I = 0; I < Count; ++I) {
+      const std::string& N = Names[Random() % Names.size()];
+      Text += "  object " + N + ": T" + std::to_string(I) + "\n";
+      if (Random() % 4 == 0) Text += "    object " + Names[Random() % Names.size()] + ": TNested\n    end\n";
+      Text += "  end\n";
+    }
+    Text += "end\n";
+    const TOutline O = FromText(Text);
+    std::vector<std::string> Asked = Names;
+    for (const char* Other : {"", "Z", "A.B", "Form1.A"}) Asked.push_back(Other);
+    for (const std::string& N : Asked)
+      if (Find(O, N) != ScanFor(O, N)) return "'" + N + "' in\n" + Text;
+  }
+  return {};
+}
+
+TEST(FormOutlineTest, FindingComponentsByTheirIndexAnswersAsAScan) {
+  EXPECT_EQ(CompareWithScan([](const TOutline& O, std::string_view N) { return O.FindComponent(N); }),
+            "");
+  // The comparison tells a lookup that answers the last of equal names, or the root.
+  EXPECT_NE(CompareWithScan([](const TOutline& O, std::string_view N) {
+              const TOutlineComponent* Found = nullptr;
+              for (size_t I = 1; I < O.Components.size(); ++I)
+                if (O.Components[I].Name == N) Found = &O.Components[I];
+              return Found;
+            }),
+            "");
+  EXPECT_NE(CompareWithScan([](const TOutline& O, std::string_view N) {
+              for (const TOutlineComponent& C : O.Components)
+                if (C.Name == N) return &C;
+              return static_cast<const TOutlineComponent*>(nullptr);
+            }),
+            "");
+  // A copy finds its own components.
+  const TOutline O = FromText(DemoForm());
+  const TOutline Copy = O;
+  EXPECT_EQ(Copy.FindComponent("STestClockComponent1"), &Copy.Components[3]);
+}
+
+using TAnswer = std::function<std::string(const std::string&, const std::string&,
+                                          const std::string&, const std::string&)>;
+
+// Asks Kept and a labeler made afresh for each question the same random questions about the
+// test components' pins (known and unknown classes and pins), Label and Check alike; answers
+// the first that differ, or the empty text.
+std::string CompareWithFreshLabelers(const TAnswer& KeptLabel, const TAnswer& KeptCheck) {
+  std::mt19937 Random(11);
+  const std::vector<std::string> Classes = {"TSTestClockComponent", "TSTestLabelComponent",
+                                            "TSTestProgressComponent", "TNoSuchClass"};
+  const std::vector<std::string> Pins = {"Output", "Input", "Caption", ""};
+  for (int I = 0; I < 300; ++I) {
+    const std::string& A = Classes[Random() % Classes.size()];
+    const std::string& B = Pins[Random() % Pins.size()];
+    const std::string& C = Classes[Random() % Classes.size()];
+    const std::string& D = Pins[Random() % Pins.size()];
+    TClassStreamLabeler Fresh;
+    const std::string Label = Fresh.Label(A, B, C, D);
+    if (KeptLabel(A, B, C, D) != Label) return "Label " + A + "." + B + " -> " + C + "." + D;
+    TClassStreamLabeler Fresh2;
+    const std::string Problem = Fresh2.Check(A, B, C, D);
+    if (KeptCheck(A, B, C, D) != Problem) return "Check " + A + "." + B + " -> " + C + "." + D;
+  }
+  return {};
+}
+
+TEST(FormOutlineTest, ALabelersKeptAnswersAreTheAnswersOfAFreshOne) {
+  cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::PlexaBasicStreamTypesUnit,
+                       &plexa::STestComponentUnit};
+  plexa::RegisterTestComponents();
+  TClassStreamLabeler Kept;
+  EXPECT_EQ(CompareWithFreshLabelers(
+                [&](auto& A, auto& B, auto& C, auto& D) { return Kept.Label(A, B, C, D); },
+                [&](auto& A, auto& B, auto& C, auto& D) { return Kept.Check(A, B, C, D); }),
+            "");
+  // The comparison tells answers kept by the classes alone.
+  std::map<std::pair<std::string, std::string>, std::string> ByClasses;
+  auto KeptByClasses = [&](auto& A, auto& B, auto& C, auto& D) {
+    auto It = ByClasses.find({A, C});
+    if (It == ByClasses.end()) It = ByClasses.emplace(std::pair(A, C), Kept.Check(A, B, C, D)).first;
+    return It->second;
+  };
+  EXPECT_NE(CompareWithFreshLabelers(
+                [&](auto& A, auto& B, auto& C, auto& D) { return Kept.Label(A, B, C, D); },
+                KeptByClasses),
+            "");
 }
 
 TEST(FormOutlineTest, LabelsOnlyWhereBothClassesAndPinsAreKnown) {

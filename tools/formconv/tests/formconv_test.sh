@@ -62,6 +62,16 @@ expect 2 "formconv: unknown option -x" "$conv" -x
 expect 2 "formconv: unknown option --bogus" "$conv" --bogus
 expect 2 "formconv: option -c needs an argument" "$conv" -c
 expect 2 "formconv: -c needs the name of the C++ array, not '1x'" "$conv" -c 1x
+# An abbreviation of several long options names them; an argument to an option without one is
+# refused as such.
+expect 2 "formconv: option --to is ambiguous: it could be --to-text or --to-binary" "$conv" --to
+expect 2 "formconv: option --t is ambiguous: it could be --to-text or --to-binary" \
+  "$conv" "$dir/Sample.dfm" --t
+expect 2 "formconv: option --to-text takes no argument" "$conv" --to-text=yes
+expect 2 "formconv: option --to-text takes no argument" "$conv" --to-t=yes
+expect 2 "formconv: unknown option -x" "$conv" --links -xt
+expect 2 "formconv: unknown option --tox" "$conv" --tox
+expect 0 "" "$conv" --vers
 expect 2 "formconv: at most two files, INPUT and OUTPUT, are given" "$conv" a b c
 expect 2 "formconv: -t and -b cannot be combined" "$conv" -t -b
 expect 2 "formconv: -l and -g cannot be combined" "$conv" -l -g
@@ -80,6 +90,52 @@ diff <(tail -n +2 "$tmp/form.cpp") <(tail -n +2 "$tmp/from-bin.cpp") >/dev/null 
 "$conv" -c FormBytes <"$dir/Sample.dfm" >"$tmp/piped.cpp" &&
   diff <(tail -n +2 "$tmp/form.cpp") <(tail -n +2 "$tmp/piped.cpp") >/dev/null ||
   fail "C++ source from text on standard input"
+# Names that the generated source cannot use for its array are refused.
+while IFS='|' read -r name why; do
+  expect 2 "formconv: -c cannot use '$name' as the name of the array: $why" \
+    "$conv" -c "$name" "$dir/Sample.dfm" "$tmp/refused.cpp"
+  [ ! -e "$tmp/refused.cpp" ] || fail "-c $name wrote an output file"
+done <<'NAMES'
+int|it is a C++ keyword
+class|it is a C++ keyword
+and|it is a C++ keyword
+co_await|it is a C++ keyword
+main|a variable at global scope may not be called main
+std|the generated source uses the namespace std
+_form|names that begin with an underscore are reserved at global scope
+_Form|names that begin with an underscore are reserved at global scope
+Form__Bytes|names that hold two underscores in a row are reserved
+Form_|its length would be Form__Size, and names that hold two underscores in a row are reserved
+uint8_t|the headers that the generated source includes (<cstddef>, <cstdint>) define it
+size_t|the headers that the generated source includes (<cstddef>, <cstdint>) define it
+NULL|the headers that the generated source includes (<cstddef>, <cstdint>) define it
+INT8_MAX|the headers that the generated source includes (<cstddef>, <cstdint>) define it
+linux|compilers predefine it as a macro
+NAMES
+# Every name that the compiler's headers or its predefined macros use: formconv refuses it, or
+# the source it writes compiles. (Reserved names, refused as such above, are left out.)
+printf '#include <cstddef>\n#include <cstdint>\n' >"$tmp/headers.cpp"
+{
+  for std in c++20 gnu++20; do
+    ${CXX:-c++} -std=$std -E -P "$tmp/headers.cpp" | grep -oE '[A-Za-z_][A-Za-z0-9_]*'
+    ${CXX:-c++} -std=$std -dM -E "$tmp/headers.cpp" | awk '{ sub(/\(.*/, "", $2); print $2 }'
+  done
+  echo main std Form1Bytes Int Class stdx x_y
+} | grep -v -e '^_' -e '__' | sort -u >"$tmp/names"
+"$conv" -c FormconvArrayName "$dir/Sample.dfm" "$tmp/template.cpp" || fail "-c FormconvArrayName"
+cp "$tmp/template.cpp" "$tmp/all.cpp"
+accepted=0
+while read -r name; do
+  if "$conv" -c "$name" "$dir/Sample.dfm" "$tmp/one.cpp" 2>/dev/null; then
+    sed -n "/^extern/,\$ { s/FormconvArrayName/$name/g; p; }" "$tmp/template.cpp" >>"$tmp/all.cpp"
+    accepted=$((accepted + 1))
+  fi
+done <"$tmp/names"
+[ "$accepted" -gt 5 ] || fail "-c accepted only $accepted names"
+${CXX:-c++} -std=c++20 -c -o "$tmp/all.o" "$tmp/all.cpp" 2>"$tmp/all.err" ||
+  fail "-c accepted names whose source does not compile: $(grep -o "error: .*" "$tmp/all.err" | head -5)"
+${CXX:-c++} -std=gnu++20 -c -o "$tmp/all.o" "$tmp/all.cpp" 2>"$tmp/all.err" ||
+  fail "-c accepted names whose source does not compile in GNU mode: $(grep -o "error: .*" "$tmp/all.err" | head -5)"
 expect 2 "formconv: -c writes the binary description as C++; it cannot be combined with -t" \
   "$conv" -t -c FormBytes "$tmp/sample.bin"
 expect 2 "formconv: -c writes the binary description as C++; it cannot be combined with -l" \

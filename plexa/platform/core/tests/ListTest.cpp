@@ -92,26 +92,24 @@ TEST(ListTest, EraseNewestTakesOutOneItemAndKeepsTheOthersInOrder) {
   }
 }
 
-TEST(ListSortTest, TheKeptOrderOfEqualKeysIsTheSortsOwn) {
-  // Sorting N equal keys and applying EqualKeyOrder(N) must leave the same order, for every N
-  // and after earlier permutations (the order is applied to whatever order the items are in).
-  std::vector<int32_t> Order;
-  std::vector<int32_t> Scratch;
-  for (int32_t N = 0; N <= 300; ++N) {
-    TList<int32_t> Sorted, Permuted;
+TEST(ListSortTest, SortingEqualKeysTwiceLeavesThemWhereTheyWere) {
+  // The order that the sort gives equal keys exchanges positions in pairs, so that a source pin
+  // may apply it by exchanging the pairs; and it is the free function's order, too.
+  auto Check = [](int32_t N) {
+    TList<int32_t> L;
+    std::vector<int32_t> Free;
     for (int32_t K = 0; K < N; ++K) {
-      Sorted.Add(K * 7 % (N + 1));
-      Permuted.Add(K * 7 % (N + 1));
+      L.Add(K);
+      Free.push_back(K);
     }
-    TList<int32_t>::EqualKeyOrder(N, Order);
-    ASSERT_EQ(Order.size(), static_cast<size_t>(N));
-    for (int Pass = 0; Pass < 3; ++Pass) {
-      Sorted.Sort([](int32_t, int32_t) { return 0; });
-      Permuted.Permute(Order, Scratch);
-      ASSERT_TRUE(std::equal(Sorted.begin(), Sorted.end(), Permuted.begin(), Permuted.end()))
-          << "N " << N << " pass " << Pass;
-    }
-  }
+    auto Equal = [](int32_t, int32_t) { return 0; };
+    L.Sort(Equal);
+    if (N > 0) QuickSort(Free.data(), 0, N - 1, Equal);
+    ASSERT_TRUE(std::equal(L.begin(), L.end(), Free.begin(), Free.end())) << "N " << N;
+    for (int32_t K = 0; K < N; ++K) ASSERT_EQ(L[L[K]], K) << "N " << N << " position " << K;
+  };
+  for (int32_t N = 0; N <= 1100; ++N) Check(N);
+  for (int32_t N : {4095, 4096, 4097, 10000, 20000}) Check(N);
 }
 
 TEST(ListTest, EditsAnywhereMatchAPlainVector) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -268,6 +269,40 @@ TEST(ProgramTest, ExitStepDestroysFormsBeforeUnitsAndStaticTeardown) {
   EXPECT_EXIT(
       std::exit(RunClosingProgram()), testing::ExitedWithCode(0),
       "^unit initialised\nrun returned\nform destroyed\nunit finalised\nstatic teardown\n$");
+}
+
+// A unit whose initialisation is interrupted by a request to terminate.
+const TUnit SignalledUnit{"Signalled",
+                          [] {
+                            raise(SIGTERM);
+                            std::fputs("signalled\n", stderr);
+                          },
+                          nullptr};
+
+int RunSignalledProgram() {
+  static TStaticWitness Witness;
+  int Code = RunProgramWith({&HeadlessWidgetSetUnit}, {&SignalledUnit, &ProbeUnit}, [] {
+    static TLoud Loud;
+    TForm* Form = nullptr;
+    Application->CreateForm(Form);
+    Form->SetOnDestroy(TNotifyEvent::Bind<&TLoud::Destroyed>(&Loud));
+    // Ticks until something ends the program.
+    static TCloser Ticking;
+    Ticking.Target = Form;
+    TComponent::Create<TTimer>(Form)->SetOnTimer(TNotifyEvent::Bind<&TCloser::Tick>(&Ticking));
+    Application->Run();
+    std::fputs("run returned\n", stderr);
+  });
+  struct sigaction Now {};
+  sigaction(SIGTERM, nullptr, &Now);
+  if (Now.sa_handler == SIG_DFL) std::fputs("handler put back\n", stderr);
+  return Code;
+}
+
+TEST(ProgramTest, ASignalDuringStartUpEndsTheProgramInOrderOnceItsLoopRuns) {
+  EXPECT_EXIT(std::exit(RunSignalledProgram()), testing::ExitedWithCode(0),
+              "^signalled\nunit initialised\nrun returned\nform destroyed\nunit "
+              "finalised\nhandler put back\nstatic teardown\n$");
 }
 
 TEST(ProgramTest, ExitStepDestroysTheFormsComponentsWhileUnitsStand) {

@@ -349,19 +349,23 @@ TEST(FormatTest, TextErrorsNameLineAndColumn) {
       {"object A: i''\nend", 1, 11, "Class name expected"},
       {Deep, 2, 7 + MaxNestingDepth - 1, "Nested deeper than 64 levels"},
   };
-  for (const auto& C : Cases) {
-    SCOPED_TRACE(C.Text);
-    try {
-      ObjectTextToBinary(C.Text);
-      ADD_FAILURE() << "no error";
-    } catch (const EParserError& E) {
-      EXPECT_EQ(E.Problem().substr(0, std::string(C.Problem).size()), C.Problem);
-      EXPECT_EQ(E.Line(), C.Line);
-      EXPECT_EQ(E.Column(), C.Column);
-      EXPECT_NE(std::string(E.what()).find("Line " + std::to_string(C.Line) + ", column "),
-                std::string::npos);
+  // Lines may end in LF, CR LF or a lone CR: the places are the same.
+  for (const char* LineEnd : {"\n", "\r\n", "\r"})
+    for (const auto& C : Cases) {
+      std::string Text;
+      for (char Ch : C.Text) Ch == '\n' ? Text += LineEnd : Text += Ch;
+      SCOPED_TRACE(testing::PrintToString(Text));
+      try {
+        ObjectTextToBinary(Text);
+        ADD_FAILURE() << "no error";
+      } catch (const EParserError& E) {
+        EXPECT_EQ(E.Problem().substr(0, std::string(C.Problem).size()), C.Problem);
+        EXPECT_EQ(E.Line(), C.Line);
+        EXPECT_EQ(E.Column(), C.Column);
+        EXPECT_NE(std::string(E.what()).find("Line " + std::to_string(C.Line) + ", column "),
+                  std::string::npos);
+      }
     }
-  }
 }
 
 TEST(FormatTest, BinaryToTextErrorsNameTheOffset) {

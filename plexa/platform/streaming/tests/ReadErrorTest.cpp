@@ -189,13 +189,19 @@ TEST_F(ReadErrorTest, ReadFromTextTheErrorsNameTheLineAndColumnOfTheText) {
                            C.Text.begin(), C.Text.begin() + static_cast<std::ptrdiff_t>(At), '\n'));
     int32_t Column = static_cast<int32_t>(At - C.Text.rfind('\n', At - 1));
 
-    Exception E = Failure([&] { ReadComponentFromText(Root, C.Text); }, C.Type);
-    EXPECT_EQ(E.Line(), Line) << E.what();
-    EXPECT_EQ(E.Column(), Column) << E.what();
-    EXPECT_EQ(E.Message(), "Line " + std::to_string(Line) + ", column " + std::to_string(Column) +
-                               ": " + E.Problem());
-    EXPECT_NE(E.Problem().find(C.Message), std::string::npos) << E.what();
-    EXPECT_EQ(E.Problem().find("at byte"), std::string::npos) << E.what();
+    // Lines may end in LF, CR LF or a lone CR: the places are the same.
+    for (const char* LineEnd : {"\n", "\r\n", "\r"}) {
+      std::string Text;
+      for (char Ch : C.Text) Ch == '\n' ? Text += LineEnd : Text += Ch;
+      SCOPED_TRACE(testing::PrintToString(LineEnd));
+      Exception E = Failure([&] { ReadComponentFromText(Root, Text); }, C.Type);
+      EXPECT_EQ(E.Line(), Line) << E.what();
+      EXPECT_EQ(E.Column(), Column) << E.what();
+      EXPECT_EQ(E.Message(), "Line " + std::to_string(Line) + ", column " + std::to_string(Column) +
+                                 ": " + E.Problem());
+      EXPECT_NE(E.Problem().find(C.Message), std::string::npos) << E.what();
+      EXPECT_EQ(E.Problem().find("at byte"), std::string::npos) << E.what();
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <plexa/platform/forms/EndSignals.h>
 #include <plexa/platform/forms/Forms.h>
 
 namespace cp {
@@ -60,6 +61,7 @@ void THeadlessWidgetSet::Fire(TTimerEntry& Entry) {
 }
 
 bool THeadlessWidgetSet::Step(int64_t Limit) {
+  if (TakeSignals()) return true;
   if (FPosted.RunRound() > 0) return true;
   TTimerEntry* E = NextDue(Limit);
   if (!E) return false;
@@ -85,7 +87,14 @@ void THeadlessWidgetSet::Run(TApplication& App) {
 }
 
 void THeadlessWidgetSet::ProcessMessages() {
+  TakeSignals();
   FPosted.RunRound();
+}
+
+bool THeadlessWidgetSet::TakeSignals() {
+  if (EndSignalFd() < 0 || !TakeEndSignal() || !Application) return false;
+  EndOnSignal(*Application);
+  return true;
 }
 
 void THeadlessWidgetSet::Post(std::function<void()> Proc) {

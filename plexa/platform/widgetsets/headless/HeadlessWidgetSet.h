@@ -63,8 +63,10 @@ class THeadlessWidgetSet : public TWidgetSet {
   // The timer due first at or before Limit, or nullptr.
   TTimerEntry* NextDue(int64_t Limit);
   void Fire(TTimerEntry& Entry);
-  // One step of the loop: a round of posted work when some waits, otherwise the next tick due
-  // at or before Limit. Answers false when there was neither.
+  // Ends the application when an end signal came (EndSignals.h); answers whether one did.
+  bool TakeSignals();
+  // One step of the loop: an end signal taken, or else a round of posted work when some waits,
+  // or else the next tick due at or before Limit. Answers false when there was none of these.
   bool Step(int64_t Limit);
 
   int64_t FNow = 0;

@@ -48,13 +48,24 @@ QColor ToQColor(TColor Color) {
   return QColor(GetRValue(C), GetGValue(C), GetBValue(C));
 }
 
+// Stored places, sizes and font heights span the 32-bit range. Qt is given them within 16 bits,
+// as the X protocol holds them and where Qt's own rectangle arithmetic cannot overflow; the model
+// keeps its values.
+constexpr int64_t MaxCoordinate = 32767;
+int QtPlace(int64_t V) {
+  return static_cast<int>(std::clamp(V, -MaxCoordinate - 1, MaxCoordinate));
+}
+int QtLength(int64_t V, int64_t Least) {
+  return static_cast<int>(std::clamp(V, Least, MaxCoordinate));
+}
+
 QFont ToQFont(const TFont& Font) {
   QFont F(QString::fromStdString(Font.Name()));
   F.setStyleHint(QFont::SansSerif);
-  int32_t H = Font.Height();
+  int64_t H = Font.Height();
   // A negative height is the character height; a positive one includes the internal leading.
-  int Pixels = H < 0 ? -H : H > 0 ? std::max(1, H * 11 / 13) : 11;
-  F.setPixelSize(Pixels);
+  int64_t Pixels = H < 0 ? -H : H > 0 ? std::max<int64_t>(1, H * 11 / 13) : 11;
+  F.setPixelSize(QtLength(Pixels, 1));
   F.setBold(Font.Style().Contains(fsBold));
   F.setItalic(Font.Style().Contains(fsItalic));
   F.setUnderline(Font.Style().Contains(fsUnderline));
@@ -130,8 +141,8 @@ class TQtPeer : public TControlPeer {
   virtual void Sync(TPeerChange What) {
     switch (What) {
       case TPeerChange::Bounds:
-        FWidget->setGeometry(FControl.Left(), FControl.Top(), std::max(0, FControl.Width()),
-                             std::max(0, FControl.Height()));
+        FWidget->setGeometry(QtPlace(FControl.Left()), QtPlace(FControl.Top()),
+                             QtLength(FControl.Width(), 0), QtLength(FControl.Height(), 0));
         break;
       case TPeerChange::Visible:
         FWidget->setVisible(FControl.Visible());
@@ -216,10 +227,18 @@ class TWindowPeer : public TQtPeer {
   }
   void ApplyBounds() {
     FMargins = Frame();
-    int W = FControl.Width() - FMargins.left() - FMargins.right();
-    int H = FControl.Height() - FMargins.top() - FMargins.bottom();
-    FWidget->setGeometry(FControl.Left() + FMargins.left(), FControl.Top() + FMargins.top(),
-                         std::max(1, W), std::max(1, H));
+    int64_t W = int64_t{FControl.Width()} - FMargins.left() - FMargins.right();
+    int64_t H = int64_t{FControl.Height()} - FMargins.top() - FMargins.bottom();
+    // A window larger than the desktop would only cost its pixels' memory (a description can
+    // ask for 32767 by 32767): no larger one is made, and the model follows as it follows a
+    // window manager's limits.
+    QScreen* Screen = FWidget->screen() ? FWidget->screen() : QGuiApplication::primaryScreen();
+    QSize Desktop = Screen ? Screen->virtualSize() : QSize();
+    W = std::min<int64_t>(QtLength(W, 1), Desktop.isValid() ? Desktop.width() : MaxCoordinate);
+    H = std::min<int64_t>(QtLength(H, 1), Desktop.isValid() ? Desktop.height() : MaxCoordinate);
+    FWidget->setGeometry(QtPlace(int64_t{FControl.Left()} + FMargins.left()),
+                         QtPlace(int64_t{FControl.Top()} + FMargins.top()), QtLength(W, 1),
+                         QtLength(H, 1));
   }
   void WindowChanged() {
     if (!FWidget || !FWidget->isVisible()) return;
@@ -328,7 +347,8 @@ class TProgressPeer : public TQtPeer {
     // shade the whole fill by its length.
     if (SameRange && Bar()->style()->name() == QLatin1String("fusion")) {
       auto Edge = [&](int V) {
-        return static_cast<int>(static_cast<int64_t>(Bar()->width()) * (V - Min) / (Max - Min));
+        return static_cast<int>(int64_t{Bar()->width()} * (int64_t{V} - Min) /
+                                (int64_t{Max} - Min));
       };
       int From = std::min(Edge(Bar()->value()), Edge(Value)) - FillEdgeMargin;
       int To = std::max(Edge(Bar()->value()), Edge(Value)) + FillEdgeMargin;
@@ -498,7 +518,8 @@ struct TQtWidgetSet::TImpl {
     if (PostWake.WriteFd() >= 0)
       PostWake.Wake();
     else
-      QMetaObject::invokeMethod(Holder.get(), [this] { Posted.RunRound(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          Holder.get(), [this] { Posted.RunRound(); }, Qt::QueuedConnection);
   }};
   std::unique_ptr<TWindowSystemWatcher> Watcher;
   // Text sizes in MeasuredFont; emptied when another font is measured or it grows too large.
@@ -524,7 +545,8 @@ TQtWidgetSet::TQtWidgetSet() : F(std::make_unique<TImpl>()) {
   QApplication::setQuitOnLastWindowClosed(false);
   F->Holder = std::make_unique<QObject>();
   if (F->PostWake.ReadFd() >= 0) {
-    F->PostNotifier = std::make_unique<QSocketNotifier>(F->PostWake.ReadFd(), QSocketNotifier::Read);
+    F->PostNotifier =
+        std::make_unique<QSocketNotifier>(F->PostWake.ReadFd(), QSocketNotifier::Read);
     QObject::connect(F->PostNotifier.get(), &QSocketNotifier::activated, [Impl = F.get()] {
       Impl->PostWake.Drain();
       Impl->Posted.RunRound();
@@ -582,27 +604,16 @@ TSize TQtWidgetSet::TextExtent(const TFont& Font, std::string_view Text) {
 void TQtWidgetSet::Run(TApplication& App) {
   if (App.Terminated()) return;
   // Ctrl-C in the launching terminal, or a request to terminate, ends the loop the way closing
-  // the main window does; the signal's handler only wakes the loop.
-  int Pipe[2];
-  if (pipe2(Pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    QApplication::exec();
-    return;
-  }
-  {
-    QSocketNotifier Notifier(Pipe[0], QSocketNotifier::Read);
-    QObject::connect(&Notifier, &QSocketNotifier::activated, [&App, Fd = Pipe[0]] {
-      char Buf[16];
-      ssize_t N;
-      bool End = false;
-      while ((N = read(Fd, Buf, sizeof Buf)) > 0)
-        for (ssize_t I = 0; I < N; ++I) End = End || IsEndSignal(Buf[I]);
-      if (End) EndOnSignal(App);
+  // the main window does, also when it came before the loop ran.
+  TEndSignalScope Signals;
+  std::unique_ptr<QSocketNotifier> Notifier;
+  if (EndSignalFd() >= 0) {
+    Notifier = std::make_unique<QSocketNotifier>(EndSignalFd(), QSocketNotifier::Read);
+    QObject::connect(Notifier.get(), &QSocketNotifier::activated, [&App] {
+      if (TakeEndSignal()) EndOnSignal(App);
     });
-    TSignalCatcher Signals(Pipe[1], {SIGINT, SIGTERM, SIGHUP});
-    QApplication::exec();
   }
-  close(Pipe[0]);
-  close(Pipe[1]);
+  QApplication::exec();
 }
 
 void TQtWidgetSet::Quit() {

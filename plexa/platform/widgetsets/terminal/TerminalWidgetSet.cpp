@@ -25,7 +25,8 @@ namespace {
 constexpr int CellWidth = 8;
 constexpr int CellHeight = 16;
 
-int CeilDiv(int A, int B) {
+// Positions are computed in 64 bits: stored ones span the 32-bit range, and sums of them more.
+int64_t CeilDiv(int64_t A, int64_t B) {
   return A <= 0 ? 0 : (A + B - 1) / B;
 }
 
@@ -71,13 +72,22 @@ class TCanvas {
     FClip = {std::max(Left, 0), std::max(Top, 0), std::min(Right, FColumns),
              std::min(Bottom, FRows)};
   }
-  void Put(int Column, int Row, char32_t C) {
+  void Put(int64_t Column, int64_t Row, char32_t C) {
     if (Column < FClip.Left || Column >= FClip.Right || Row < FClip.Top || Row >= FClip.Bottom)
       return;
     FCells[static_cast<size_t>(Row)][static_cast<size_t>(Column)] = C;
   }
-  void Text(int Column, int Row, const std::u32string& S) {
-    for (size_t I = 0; I < S.size(); ++I) Put(Column + static_cast<int>(I), Row, S[I]);
+  // The visible part of S at Column.
+  void Text(int64_t Column, int64_t Row, const std::u32string& S) {
+    for (int64_t C = std::max<int64_t>(Column, FClip.Left);
+         C < FClip.Right && C - Column < static_cast<int64_t>(S.size()); ++C)
+      Put(C, Row, S[static_cast<size_t>(C - Column)]);
+  }
+  // The visible part of a bar of Cells cells at Column, the first Filled of them filled.
+  void Bar(int64_t Column, int64_t Row, int64_t Cells, int64_t Filled) {
+    for (int64_t C = std::max<int64_t>(Column, FClip.Left); C < FClip.Right && C - Column < Cells;
+         ++C)
+      Put(C, Row, C - Column < Filled ? U'#' : U'.');
   }
   std::vector<std::string> Lines() const {
     std::vector<std::string> R;
@@ -93,27 +103,26 @@ class TCanvas {
 };
 
 struct TScale {
-  int CellW;
-  int CellH;
-  int Column(int X) const { return X >= 0 ? X / CellW : -CeilDiv(-X, CellW); }
-  int Row(int Y) const { return Y >= 0 ? Y / CellH : -CeilDiv(-Y, CellH); }
+  int64_t CellW;
+  int64_t CellH;
+  int64_t Column(int64_t X) const { return X >= 0 ? X / CellW : -CeilDiv(-X, CellW); }
+  int64_t Row(int64_t Y) const { return Y >= 0 ? Y / CellH : -CeilDiv(-Y, CellH); }
 };
 
 // Draws the children of Parent whose client area starts at pixel (X, Y) of the window, the
 // window's client area starting at cell (1, 1).
-void DrawChildren(TCanvas& Canvas, const TScale& S, const TWinControl& Parent, int X, int Y) {
+void DrawChildren(TCanvas& Canvas, const TScale& S, const TWinControl& Parent, int64_t X,
+                  int64_t Y) {
   for (int32_t I = 0; I < Parent.ControlCount(); ++I) {
     const TControl* C = Parent.Controls(I);
     if (!C->Visible()) continue;
-    int Left = X + C->Left();
-    int Top = Y + C->Top();
-    int Column = 1 + S.Column(Left);
-    int Row = 1 + S.Row(Top);
+    int64_t Left = X + C->Left();
+    int64_t Top = Y + C->Top();
+    int64_t Column = 1 + S.Column(Left);
+    int64_t Row = 1 + S.Row(Top);
     if (auto* Bar = dynamic_cast<const TProgressBar*>(C)) {
-      int Cells =
-          std::max(1, static_cast<int>(std::lround(static_cast<double>(C->Width()) / S.CellW)));
-      int Filled = static_cast<int>(std::lround(Cells * Bar->Fraction()));
-      for (int K = 0; K < Cells; ++K) Canvas.Put(Column + K, Row, K < Filled ? U'#' : U'.');
+      int64_t Cells = std::max<int64_t>(1, std::llround(static_cast<double>(C->Width()) / S.CellW));
+      Canvas.Bar(Column, Row, Cells, std::llround(static_cast<double>(Cells) * Bar->Fraction()));
     } else if (auto* W = dynamic_cast<const TWinControl*>(C)) {
       DrawChildren(Canvas, S, *W, Left, Top);
     } else {
@@ -123,10 +132,10 @@ void DrawChildren(TCanvas& Canvas, const TScale& S, const TWinControl& Parent, i
 }
 
 void DrawWindow(TCanvas& Canvas, const TControl& Window, int Columns, int Rows) {
-  TScale S{std::max(CellWidth, CeilDiv(Window.Width(), Columns)),
-           std::max(CellHeight, CeilDiv(Window.Height(), Rows))};
-  int BoxW = std::clamp(CeilDiv(Window.Width(), S.CellW), 2, Columns);
-  int BoxH = std::clamp(CeilDiv(Window.Height(), S.CellH), 2, Rows);
+  TScale S{std::max<int64_t>(CellWidth, CeilDiv(Window.Width(), Columns)),
+           std::max<int64_t>(CellHeight, CeilDiv(Window.Height(), Rows))};
+  int BoxW = static_cast<int>(std::clamp<int64_t>(CeilDiv(Window.Width(), S.CellW), 2, Columns));
+  int BoxH = static_cast<int>(std::clamp<int64_t>(CeilDiv(Window.Height(), S.CellH), 2, Rows));
   Canvas.SetClip(0, 0, BoxW, BoxH);
   for (int R = 0; R < BoxH; ++R)
     for (int Col = 0; Col < BoxW; ++Col) {
@@ -182,7 +191,7 @@ class TTerminalWidgetSet::TPeer : public TControlPeer {
 class TTerminalWidgetSet::TTerminalMode {
  public:
   explicit TTerminalMode(TTerminalWidgetSet& WS)
-      : FWS(WS), FSignals(WS.FWake.WriteFd(), {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) {
+      : FWS(WS), FResize(WS.FWake.WriteFd(), {SIGWINCH}) {
     if (isatty(WS.FInFd) && tcgetattr(WS.FInFd, &FSaved) == 0) {
       FRestore = true;
       termios Raw = FSaved;
@@ -206,7 +215,8 @@ class TTerminalWidgetSet::TTerminalMode {
 
  private:
   TTerminalWidgetSet& FWS;
-  TSignalCatcher FSignals;
+  TEndSignalScope FEndSignals;  // RunProgram's, or one of its own
+  TSignalCatcher FResize;
   termios FSaved{};
   bool FRestore = false;
 };
@@ -355,15 +365,16 @@ void TTerminalWidgetSet::Pump(TApplication* App, bool Wait) {
       Timeout = static_cast<int>(std::clamp<int64_t>(Ms, 0, 60000));
     }
   }
-  pollfd Fds[2] = {{FWake.ReadFd(), POLLIN, 0}, {FInputOpen ? FInFd : -1, POLLIN, 0}};
-  int Ready = poll(Fds, 2, Timeout);
+  pollfd Fds[3] = {{FWake.ReadFd(), POLLIN, 0},
+                   {FInputOpen ? FInFd : -1, POLLIN, 0},
+                   {EndSignalFd(), POLLIN, 0}};
+  int Ready = poll(Fds, 3, Timeout);
   if (Ready > 0) {
     if (Fds[0].revents & POLLIN)
-      for (char B : FWake.Drain()) {
+      for (char B : FWake.Drain())
         if (B == SIGWINCH) FDirty = true;
-        if (IsEndSignal(B) && App) EndOnSignal(*App);
-      }
     if (Fds[1].revents & (POLLIN | POLLHUP | POLLERR)) HandleInput(App);
+    if ((Fds[2].revents & POLLIN) && TakeEndSignal() && App) EndOnSignal(*App);
   }
   FireDueTimers();
   FPosted.RunRound();

@@ -70,7 +70,7 @@ class TTerminalWidgetSet : public TWidgetSet {
 
   int FInFd;
   int FOutFd;
-  TWakePipe FWake;  // posts, Quit and caught signals (their numbers) wake Pump
+  TWakePipe FWake;  // posts, Quit and a resized terminal (SIGWINCH) wake Pump
   bool FInputOpen = true;
   bool FDirty = true;
   bool FDrawing = false;  // in terminal mode, inside Run

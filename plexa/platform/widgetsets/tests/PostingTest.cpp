@@ -44,7 +44,8 @@ std::unique_ptr<TWidgetSet> MakeTerminal() {
 // All widget sets, or only those whose Run waits for events (the headless set returns instead).
 std::vector<TSetKind> Kinds(bool OnlyWaiting = false) {
   std::vector<TSetKind> K;
-  if (!OnlyWaiting) K.push_back({"headless", [] { return std::make_unique<THeadlessWidgetSet>(); }});
+  if (!OnlyWaiting)
+    K.push_back({"headless", [] { return std::make_unique<THeadlessWidgetSet>(); }});
   K.push_back({"terminal", MakeTerminal});
 #ifdef PLX_HAVE_QT
   K.push_back({"qt", [] { return std::make_unique<TQtWidgetSet>(); }});

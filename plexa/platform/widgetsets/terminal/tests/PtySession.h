@@ -112,6 +112,7 @@ class TPtySession {
   TPtySession& operator=(const TPtySession&) = delete;
 
   bool Started() const { return FPid > 0; }
+  pid_t Pid() const { return FPid; }
   int Master() const { return FMaster; }
 
   // Reads what the child draws until Done holds or the time is up; answers Done().
