@@ -191,25 +191,6 @@ TEST_F(PostingTest, TheGuiThreadPostingPastTheBoundDeliversInOrder) {
   EXPECT_EQ(Check.OutOfOrder, 0);
 }
 
-// A type that counts its copies.
-struct TCounted {
-  static inline std::atomic<int> Copies{0};
-  int Payload = 0;
-  explicit TCounted(int P) : Payload(P) {}
-  TCounted(const TCounted& O) : Payload(O.Payload) { ++Copies; }
-  TCounted(TCounted&& O) noexcept : Payload(O.Payload) {}
-  TCounted& operator=(const TCounted& O) {
-    Payload = O.Payload;
-    ++Copies;
-    return *this;
-  }
-  TCounted& operator=(TCounted&& O) noexcept {
-    Payload = O.Payload;
-    return *this;
-  }
-  friend bool operator==(const TCounted& A, const TCounted& B) { return A.Payload == B.Payload; }
-};
-PLX_VALUE_STREAM(TCountedValues, "{7C1A0031-3B5E-4F00-9A10-000000000031}", TCounted);
 
 TEST_F(PostingTest, APostedValueIsCopiedOnceWhenPostedByReferenceAndNeverWhenDelivered) {
   cp::TComponent Owner(nullptr);

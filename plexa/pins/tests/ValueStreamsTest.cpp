@@ -142,27 +142,6 @@ TYPED_TEST(ValueStreamTypes, ReachEverySinkByReferenceAndSurviveAFormRoundTrip) 
   }
 }
 
-// A type that counts its copies and moves.
-struct TCounted {
-  static inline int Copies = 0;
-  static inline int Moves = 0;
-  int Payload = 0;
-  explicit TCounted(int P) : Payload(P) {}
-  TCounted(const TCounted& O) : Payload(O.Payload) { ++Copies; }
-  TCounted(TCounted&& O) noexcept : Payload(O.Payload) { ++Moves; }
-  TCounted& operator=(const TCounted& O) {
-    Payload = O.Payload;
-    ++Copies;
-    return *this;
-  }
-  TCounted& operator=(TCounted&& O) noexcept {
-    Payload = O.Payload;
-    ++Moves;
-    return *this;
-  }
-  friend bool operator==(const TCounted& A, const TCounted& B) { return A.Payload == B.Payload; }
-};
-PLX_VALUE_STREAM(TCountedValues, "{7C1A0010-3B5E-4F00-9A10-000000000010}", TCounted);
 
 TEST_F(PinTest, ValueStreamsCopyNothingPerDeliveredValue) {
   cp::TComponent Owner(nullptr);

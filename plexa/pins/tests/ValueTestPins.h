@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,28 @@ PLX_VALUE_STREAM(TStringValues, "{7C1A0003-3B5E-4F00-9A10-000000000003}", std::s
 PLX_VALUE_STREAM(TReadingValues, "{7C1A0004-3B5E-4F00-9A10-000000000004}", TReading);
 PLX_VALUE_STREAM(TVectorValues, "{7C1A0005-3B5E-4F00-9A10-000000000005}", std::vector<int>);
 PLX_VALUE_STREAM(TOwnedValues, "{7C1A0006-3B5E-4F00-9A10-000000000006}", std::unique_ptr<int>);
+
+// A type that counts its copies and moves (from any thread).
+struct TCounted {
+  static inline std::atomic<int> Copies{0};
+  static inline std::atomic<int> Moves{0};
+  int Payload = 0;
+  explicit TCounted(int P) : Payload(P) {}
+  TCounted(const TCounted& O) : Payload(O.Payload) { ++Copies; }
+  TCounted(TCounted&& O) noexcept : Payload(O.Payload) { ++Moves; }
+  TCounted& operator=(const TCounted& O) {
+    Payload = O.Payload;
+    ++Copies;
+    return *this;
+  }
+  TCounted& operator=(TCounted&& O) noexcept {
+    Payload = O.Payload;
+    ++Moves;
+    return *this;
+  }
+  friend bool operator==(const TCounted& A, const TCounted& B) { return A.Payload == B.Payload; }
+};
+PLX_VALUE_STREAM(TCountedValues, "{7C1A0010-3B5E-4F00-9A10-000000000010}", TCounted);
 
 template <class T>
 bool SameValue(const T& A, const T& B) {
