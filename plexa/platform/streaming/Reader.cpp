@@ -411,6 +411,65 @@ void TReader::ReadCollectionEnd() {
   }
 }
 
+void TReader::SkipBytes(uint64_t Count) {
+  Need(Count);
+  FStream.Seek(static_cast<int64_t>(Count), soCurrent);
+}
+
+void TReader::SkipValue() {
+  const TValueType T = NextValue();
+  if (T == vaList) {
+    ReadListBegin();
+    while (!EndOfList()) SkipValue();
+    ReadListEnd();
+    return;
+  }
+  if (T == vaCollection) {
+    ReadCollectionBegin();
+    while (!EndOfList()) {
+      ReadItemBegin();
+      while (!EndOfList()) {
+        ReadPropName();
+        SkipValue();
+      }
+      ReadItemEnd();
+    }
+    ReadCollectionEnd();
+    return;
+  }
+  ReadValueType();
+  switch (T) {
+    case vaInt8:
+      return SkipBytes(1);
+    case vaInt16:
+      return SkipBytes(2);
+    case vaInt32:
+    case vaSingle:
+      return SkipBytes(4);
+    case vaInt64:
+    case vaDouble:
+    case vaDate:
+    case vaCurrency:
+      return SkipBytes(8);
+    case vaExtended:
+      return SkipBytes(TExtended{}.Bytes.size());
+    case vaString:
+    case vaIdent:
+      return SkipBytes(ReadByte());
+    case vaLString:
+    case vaUTF8String:
+    case vaBinary:
+      return SkipBytes(ReadCount());
+    case vaWString:
+      return SkipBytes(uint64_t{ReadCount()} * 2);
+    case vaSet:
+      for (uint8_t Length = ReadByte(); Length != 0; Length = ReadByte()) SkipBytes(Length);
+      return;
+    default:  // False, True, nil, Null: the type byte is the value
+      return;
+  }
+}
+
 // ---- Structure ----------------------------------------------------------------------------
 
 void TReader::ReadSignature() {

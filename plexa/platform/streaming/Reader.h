@@ -108,6 +108,11 @@ class TReader : public TFiler {
   std::optional<int32_t> ReadItemBegin();
   void ReadItemEnd();
   void ReadCollectionEnd();
+  // Takes the next value whole, whatever its kind (a list or collection with everything in
+  // it), with the same checks as the readers of each kind: lengths against the bytes that
+  // remain, nesting, known value types. Nothing is allocated for what is skipped. At the end of
+  // a list its 0 byte counts as the value Null: ask EndOfList first.
+  void SkipValue();
   // The structure of a description.
   struct TObjectHeader {
     uint8_t Flags = 0;  // TFilerFlag bits
@@ -154,6 +159,7 @@ class TReader : public TFiler {
   [[noreturn]] void WrongKind(std::string_view Expected, TValueType Found, int64_t Offset) const;
   int64_t ReadIntPayload(TValueType Type);
   std::string ReadCountedBytes(uint64_t Count);
+  void SkipBytes(uint64_t Count);  // after Need
   uint32_t ReadCount();
   std::u16string ReadWideUnits();
   void Enter(int64_t Offset);
