@@ -50,7 +50,7 @@ std::string StoredLinkName(TPXPin* From, TPXPin* Target, cp::TWriter& Writer) {
 void KeepSinkName(TPXSourcePin& Source, const std::string& Name, bool Retried) {
   if (!Source.PendingSinkNames) Source.PendingSinkNames = std::make_unique<TPXNameList>();
   const auto It = Source.PendingSinkNames->try_emplace(PendingNameKey(Name), Name).first;
-  detail::KeepPending(&Source, It->first, Retried);
+  detail::KeepPending(&Source, It->first, It->second, Retried);
 }
 
 // TryResolveSource. Untouched receives whether a lookup found nothing under the sink's own

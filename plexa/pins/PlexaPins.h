@@ -15,7 +15,9 @@
 #include <plexa/pins/Pin.h>
 #include <plexa/pins/PinList.h>
 #include <plexa/pins/PlexaBasicStreamTypes.h>
+#include <plexa/pins/PostingSource.h>
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>
 #include <plexa/pins/StreamTypes.h>
+#include <plexa/pins/ValueStreams.h>

@@ -133,7 +133,8 @@ struct TMember {
   std::map<std::string, uint64_t, std::less<>> DueNames;
   std::string SinkName;  // sinks: the name filed
   TFiled SinkFiled;
-  std::map<std::string, TFiled, std::less<>> SourceNames;  // sources: filed names, by key
+  // Sources: filed names, by key.
+  std::unordered_map<std::string, TFiled, TNameHash, std::equal_to<>> SourceNames;
 };
 
 // The members of one registry with something due, by registration number. They mostly become
@@ -291,10 +292,11 @@ void SyncSinkName(TMember& M) {
   File(M.SinkFiled, M, M.SinkName, nullptr);
 }
 
-// Files the source's name held under Key, unless it is filed.
-void FileSourceName(TMember& M, const std::string& Key, const std::string& Name) {
+// Files the source's name held under Key, unless it is filed; answers whether it was not.
+bool FileSourceName(TMember& M, const std::string& Key, const std::string& Name) {
   auto [It, New] = M.SourceNames.try_emplace(Key);
   if (New) File(It->second, M, Name, &It->first);
+  return New;
 }
 
 void DropSourceName(TMember& M, const std::string& Key) {
@@ -546,16 +548,14 @@ void KeepPending(TPXSinkPin* Pin, bool Retried) {
   Add(PendingSinks, Pin, Sink, Due);  // a member already is due: its name was just set
 }
 
-void KeepPending(TPXSourcePin* Pin, const std::string& Key, bool Retried) {
-  if (!Pin->PendingSinkNames) return;
-  const auto It = Pin->PendingSinkNames->find(Key);
-  if (It == Pin->PendingSinkNames->end()) return;
-  const bool Due = !Retried || MayReachOtherRoots(It->second);
+void KeepPending(TPXSourcePin* Pin, const std::string& Key, const std::string& Name,
+                 bool Retried) {
+  const bool Due = !Retried || MayReachOtherRoots(Name);
   // A source that joins the registry with other names held retries them all.
   if (Add(PendingSources, Pin, Source, Due || Pin->PendingSinkNames->size() > 1)) return;
   TMember& M = *MemberOf(Pin);
-  FileSourceName(M, It->first, It->second);
-  if (Due) MakeNameDue(M, It->first);
+  FileSourceName(M, Key, Name);
+  if (Due) MakeNameDue(M, Key);
 }
 
 void MemberChanged(const TPXPinList* Member) {

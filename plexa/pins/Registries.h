@@ -52,17 +52,19 @@ extern bool Quiet;
 // The roots that a pass started for C retries against, in its order (none for nil).
 void RootsFor(cp::TComponent* C, std::vector<cp::TComponent*>& Roots);
 
-// What the pins tell the bookkeeping of due retries; each does nothing for a pin that is in no
-// registry, and nothing once the framework has ended.
+// What the pins tell the bookkeeping of due retries. KeepPending registers the pin (raising
+// EInvalidOperation when the framework has not been started); the others do nothing for a pin
+// that is in no registry, nor once the framework has ended.
 void SinkNameChanged(TPXSinkPin* Sink);  // its pending source name was set or cleared
-// Sink's pending source name, or the name that Source holds under Key, is to wait: the pin
+// Sink's pending source name, or the Name that Source holds under Key, is to wait: the pin
 // joins its registry unless it is there. Retried: a lookup of the name has just found nothing
 // under the pin's own root without running any code of a component (LookUp in Naming.h); a
 // pass would find nothing there either, and a name of fewer than three parts nowhere else, so
 // such a name is not due. Otherwise it is, also when it was held already: whoever gives it
 // again may know of a change that the framework does not see.
 void KeepPending(TPXSinkPin* Sink, bool Retried);
-void KeepPending(TPXSourcePin* Source, const std::string& Key, bool Retried);
+void KeepPending(TPXSourcePin* Source, const std::string& Key, const std::string& Name,
+                 bool Retried);
 // A member's pending state changed otherwise (names dropped, pins of a list, stream types).
 void MemberChanged(const TPXPin* Member);
 void MemberChanged(const TPXPinList* Member);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <plexa/pins/bench/ValueTables.h>
+
 namespace {
 
 struct TMeasure {
@@ -135,6 +137,13 @@ int main(int argc, char** argv) {
   TTableReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   PrintTable(Reporter);
+  plexa::bench::PrintValueTables([&](const std::string& Run, const std::string& Counter) {
+    const TMeasure* M = Find(Reporter, Run);
+    if (!M) return 0.0;
+    if (Counter == "ns") return M->Ns;
+    auto C = M->Counters.find(Counter);
+    return C == M->Counters.end() ? 0.0 : C->second;
+  });
   benchmark::Shutdown();
   return 0;
 }
