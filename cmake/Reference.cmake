@@ -24,6 +24,7 @@ set(inputs
   plexa/platform/core/Set.h
   plexa/platform/core/Errors.h
   plexa/platform/core/Units.h
+  plexa/platform/core/Threads.h
   plexa/platform/streaming/FormStreaming.h
   plexa/platform/streaming/Filer.h
   plexa/platform/streaming/Reader.h
@@ -33,6 +34,7 @@ set(inputs
   plexa/platform/forms/Timer.h
   plexa/platform/forms/WidgetSet.h
   plexa/platform/forms/Program.h
+  plexa/platform/forms/DesignPlugin.h
   plexa/platform/widgetsets/WidgetSets.h)
 list(TRANSFORM inputs PREPEND ${PROJECT_SOURCE_DIR}/)
 list(JOIN inputs " \\\n    " PLX_REFERENCE_INPUT)
