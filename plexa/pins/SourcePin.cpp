@@ -6,6 +6,7 @@
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SinkPin.h>
 #include <plexa/platform/core/Cast.h>
+#include <plexa/platform/core/Threads.h>
 
 namespace plexa {
 
@@ -87,6 +88,7 @@ void TPXSourcePin::Disconnect() {
 }
 
 TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
+  cp::CheckGuiThread("SendData");
   // A handler may free this pin: then the send stops without touching it again.
   TPinDestroyWatch Watch(DestroyWatch);
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};

@@ -81,13 +81,13 @@ class TOutlineReader {
           if (IdentNext())
             Name(Holder, Pin, false);
           else
-            Skip();
+            FR.SkipValue();
         FR.ReadListEnd();
         return;
       }
       if (cp::SameText(Last, "Pins") && FR.NextValue() == cp::vaList) return PinList(Holder, Pin);
     }
-    Skip();
+    FR.SkipValue();
   }
 
   // One element per position: a sink pin's source name, "Sinks" and a list of a source pin's
@@ -97,7 +97,7 @@ class TOutlineReader {
     for (int32_t K = 0; !FR.EndOfList(); ++K) {
       const std::string Pin = List + "._Pin" + cp::IntToStr(K);
       if (!IdentNext()) {
-        Skip();
+        FR.SkipValue();
         continue;
       }
       const int64_t Offset = FR.Position();
@@ -108,71 +108,13 @@ class TOutlineReader {
           if (IdentNext())
             Name(Holder, Pin, false);
           else
-            Skip();
+            FR.SkipValue();
         FR.ReadListEnd();
       } else if (!S.empty() && S != "nil") {
         Add(Holder, Pin, true, S, Offset);
       }
     }
     FR.ReadListEnd();
-  }
-
-  // Any value, taken whole.
-  void Skip() {
-    switch (FR.NextValue()) {
-      case cp::vaList:
-        FR.ReadListBegin();
-        while (!FR.EndOfList()) Skip();
-        FR.ReadListEnd();
-        return;
-      case cp::vaInt8:
-      case cp::vaInt16:
-      case cp::vaInt32:
-      case cp::vaInt64:
-        FR.ReadInt64();
-        return;
-      case cp::vaExtended:
-        FR.ReadExtended();
-        return;
-      case cp::vaSingle:
-        FR.ReadSingle();
-        return;
-      case cp::vaDouble:
-        FR.ReadDouble();
-        return;
-      case cp::vaDate:
-        FR.ReadDate();
-        return;
-      case cp::vaCurrency:
-        FR.ReadCurrency();
-        return;
-      case cp::vaString:
-      case cp::vaLString:
-      case cp::vaWString:
-      case cp::vaUTF8String:
-        FR.ReadString();
-        return;
-      case cp::vaBinary:
-        FR.ReadBinary();
-        return;
-      case cp::vaSet:
-        FR.ReadSet();
-        return;
-      case cp::vaCollection:
-        FR.ReadCollectionBegin();
-        while (!FR.EndOfList()) {
-          FR.ReadItemBegin();
-          while (!FR.EndOfList()) {
-            FR.ReadPropName();
-            Skip();
-          }
-          FR.ReadItemEnd();
-        }
-        FR.ReadCollectionEnd();
-        return;
-      default:
-        FR.ReadIdent();
-    }
   }
 
   cp::TReader& FR;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include <plexa/platform/core/Text.h>
+#include <plexa/platform/core/Threads.h>
 
 namespace cp {
 
@@ -411,6 +412,65 @@ void TReader::ReadCollectionEnd() {
   }
 }
 
+void TReader::SkipBytes(uint64_t Count) {
+  Need(Count);
+  FStream.Seek(static_cast<int64_t>(Count), soCurrent);
+}
+
+void TReader::SkipValue() {
+  const TValueType T = NextValue();
+  if (T == vaList) {
+    ReadListBegin();
+    while (!EndOfList()) SkipValue();
+    ReadListEnd();
+    return;
+  }
+  if (T == vaCollection) {
+    ReadCollectionBegin();
+    while (!EndOfList()) {
+      ReadItemBegin();
+      while (!EndOfList()) {
+        ReadPropName();
+        SkipValue();
+      }
+      ReadItemEnd();
+    }
+    ReadCollectionEnd();
+    return;
+  }
+  ReadValueType();
+  switch (T) {
+    case vaInt8:
+      return SkipBytes(1);
+    case vaInt16:
+      return SkipBytes(2);
+    case vaInt32:
+    case vaSingle:
+      return SkipBytes(4);
+    case vaInt64:
+    case vaDouble:
+    case vaDate:
+    case vaCurrency:
+      return SkipBytes(8);
+    case vaExtended:
+      return SkipBytes(TExtended{}.Bytes.size());
+    case vaString:
+    case vaIdent:
+      return SkipBytes(ReadByte());
+    case vaLString:
+    case vaUTF8String:
+    case vaBinary:
+      return SkipBytes(ReadCount());
+    case vaWString:
+      return SkipBytes(uint64_t{ReadCount()} * 2);
+    case vaSet:
+      for (uint8_t Length = ReadByte(); Length != 0; Length = ReadByte()) SkipBytes(Length);
+      return;
+    default:  // False, True, nil, Null: the type byte is the value
+      return;
+  }
+}
+
 // ---- Structure ----------------------------------------------------------------------------
 
 void TReader::ReadSignature() {
@@ -490,6 +550,7 @@ void TReader::DefineIntegerProperty(std::string_view Name, const std::function<v
 // ---- Components ---------------------------------------------------------------------------
 
 void TReader::ReadRootComponent(TComponent* Root) {
+  CheckGuiThread("Reading a form (TReader::ReadRootComponent)");
   if (!Root) throw EReadError("No root component to read into");
   FRoot = Root;
   FLoaded.clear();
