@@ -10,6 +10,7 @@
 #pragma once
 
 #include <plexa/pins/Diagnostics.h>
+#include <plexa/pins/LinkGraph.h>
 #include <plexa/pins/Naming.h>
 #include <plexa/pins/Pin.h>
 #include <plexa/pins/PinList.h>

@@ -57,15 +57,9 @@ std::string TClassStreamLabeler::FindLabel(const std::string& SourceClass,
                                            const std::string& SourcePin,
                                            const std::string& SinkClass,
                                            const std::string& SinkPin) {
+  // The label that the live graph of a program gives the link between such pins.
   plexa::TPXPin* Source = PinOf(SourceClass, SourcePin);
-  plexa::TPXPin* Sink = PinOf(SinkClass, SinkPin);
-  if (!Source || !Sink) return {};
-  for (const plexa::TPinTypeEntry& E : Source->StreamTypes->Entries)
-    if (plexa::TPXPin::Supports(Sink, E.StreamType)) {
-      std::string Name = plexa::LookupStreamName(E.StreamType);
-      return Name.empty() ? E.StreamType.ToString() : Name;
-    }
-  return "no common stream type";
+  return plexa::StreamTypeLabel(Source, PinOf(SinkClass, SinkPin));
 }
 
 std::string TClassStreamLabeler::FindProblem(const std::string& SourceClass,
