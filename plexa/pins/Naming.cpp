@@ -152,9 +152,10 @@ class TEntryMatches {
 // indexes give them in walk order. The type test may free P or the candidate: then nothing
 // freed is answered or asked again, and Gone tells the caller that P is gone.
 TPXPin* FindIn(cp::TComponent* R, TPXPin* P, std::string_view Component, std::string_view Entry,
-               bool UseIndexNames, bool& Gone) {
+               bool UseIndexNames, bool& Gone, bool& Touched) {
   TPXPin* Found = nullptr;
   R->ForEachNamed(Component, [&](cp::TComponent* C) {
+    Touched = true;
     TEntryMatches Matches;
     Matches.Collect(C, Entry, UseIndexNames);
     for (size_t E = 0; E < Matches.Count(); ++E) {
@@ -192,6 +193,13 @@ std::string detail::PinListProperty(cp::TComponent* C, const TPXPinList* List) {
 
 TPXPin* FindCandidate(TPXPin* Pin, cp::TComponent* Root, std::string_view Name,
                       bool UseIndexNames) {
+  bool Untouched;
+  return detail::LookUp(Pin, Root, Name, UseIndexNames, Untouched);
+}
+
+TPXPin* detail::LookUp(TPXPin* Pin, cp::TComponent* Root, std::string_view Name,
+                       bool UseIndexNames, bool& Untouched) {
+  Untouched = false;
   if (!Pin) return nullptr;
 #if defined(PLX_TEST_SEAMS)
   if (detail::LookupProc) return detail::LookupProc(Pin, Root, std::string(Name), UseIndexNames);
@@ -210,9 +218,14 @@ TPXPin* FindCandidate(TPXPin* Pin, cp::TComponent* Root, std::string_view Name,
     Name.remove_prefix(Prefix.size() + 1);
   }
   const size_t Dot = Name.find('.');
-  if (!R || Dot == std::string_view::npos) return nullptr;
-  bool Gone = false;
-  return FindIn(R, Pin, Name.substr(0, Dot), Name.substr(Dot + 1), UseIndexNames, Gone);
+  bool Touched = false;
+  TPXPin* Found = nullptr;
+  if (R && Dot != std::string_view::npos) {
+    bool Gone = false;
+    Found = FindIn(R, Pin, Name.substr(0, Dot), Name.substr(Dot + 1), UseIndexNames, Gone, Touched);
+  }
+  Untouched = (!Root || Root == Own) && !Touched;
+  return Found;
 }
 
 void CollectPinsFrom(cp::TStrings& List, cp::TComponent* C, TPXPin* P, std::string_view Separator,

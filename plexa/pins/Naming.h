@@ -46,6 +46,11 @@ void CollectPinsInRoot(cp::TStrings& List, TPXPin* P, std::string_view Separator
 TPXPin* FindCandidate(TPXPin* Pin, cp::TComponent* Root, std::string_view Name, bool UseIndexNames);
 
 namespace detail {
+// FindCandidate that also tells whether it looked under Pin's own root and found no component
+// of the name's component part there, so that no code of any component ran: then nothing has
+// changed since, and a retry there now would answer the same.
+TPXPin* LookUp(TPXPin* Pin, cp::TComponent* Root, std::string_view Name, bool UseIndexNames,
+               bool& Untouched);
 // The published property of C that holds List, found by the walk of C's pin listing; the empty
 // text when there is none.
 std::string PinListProperty(cp::TComponent* C, const TPXPinList* List);

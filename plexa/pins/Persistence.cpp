@@ -45,6 +45,45 @@ std::string StoredLinkName(TPXPin* From, TPXPin* Target, cp::TWriter& Writer) {
   return Path;
 }
 
+// Keeps Name pending in Source, held once whatever its letter case; Retried as for
+// detail::KeepPending.
+void KeepSinkName(TPXSourcePin& Source, const std::string& Name, bool Retried) {
+  if (!Source.PendingSinkNames) Source.PendingSinkNames = std::make_unique<TPXNameList>();
+  const auto It = Source.PendingSinkNames->try_emplace(PendingNameKey(Name), Name).first;
+  detail::KeepPending(&Source, It->first, It->second, Retried);
+}
+
+// TryResolveSource. Untouched receives whether a lookup found nothing under the sink's own
+// root without running any code of a component (see detail::LookUp).
+bool ResolveSource(TPXSinkPin& Sink, cp::TComponent* Root, bool UseIndexNames, bool& Untouched) {
+  Untouched = false;
+  if (Sink.ResolvingSource) return false;
+  if (Sink.PendingSourceName.empty()) return true;
+  Sink.ResolvingSource = true;
+  TPinDestroyWatch Watch(Sink.DestroyWatch);
+  try {
+    const std::string Name = Sink.PendingSourceName;  // the lookup runs foreign getters and tests
+    TPXPin* Candidate = detail::LookUp(&Sink, Root, Name, UseIndexNames, Untouched);
+    // The walk's type tests may have freed this pin.
+    if (Candidate && Watch.Alive()) {
+      Sink.Connect(Candidate);
+      if (Watch.Alive()) {
+        Sink.PendingSourceName.clear();
+        detail::MemberChanged(&Sink);  // nothing pending: the next pass takes it out
+      }
+    }
+  } catch (...) {
+    // Dropped: the sink stays pending when the link was not made, and when it was (a handler
+    // raised in its announcement) until the next pass finds it made.
+    Untouched = false;
+    if (Watch.Alive()) detail::RetryFailed(&Sink);
+  }
+  // A handler that destroyed this sink leaves nothing pending for it.
+  if (!Watch.Alive()) return true;
+  Sink.ResolvingSource = false;
+  return Sink.PendingSourceName.empty();
+}
+
 }  // namespace
 
 // Source pin.
@@ -110,27 +149,22 @@ bool TPXSourcePin::ConnectByName(cp::TComponent* Root, const std::string& Name, 
     return true;
   }
   TPinDestroyWatch Watch(DestroyWatch);
-  bool Matched = false;
+  bool Matched = false, Untouched = false;
   try {
-    if (TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames)) {
+    if (TPXPin* Candidate = detail::LookUp(this, Root, Name, UseIndexNames, Untouched)) {
       Matched = true;
       if (Watch.Alive()) Connect(Candidate);  // the walk's type tests may have freed this pin
     }
   } catch (...) {
-    if (Watch.Alive() && AddPending) AddPendingSinkName(Name);
+    if (Watch.Alive() && AddPending) KeepSinkName(*this, Name, false);
     throw;
   }
-  if (Watch.Alive() && !Matched && AddPending) AddPendingSinkName(Name);
+  if (Watch.Alive() && !Matched && AddPending) KeepSinkName(*this, Name, Untouched);
   return Matched;
 }
 
 void TPXSourcePin::AddPendingSinkName(const std::string& Name) {
-  if (!PendingSinkNames) PendingSinkNames = std::make_unique<TPXNameList>();
-  const auto It = PendingSinkNames->try_emplace(PendingNameKey(Name), Name).first;
-  if (detail::IsRegistered(this))
-    detail::SinkNameGiven(this, It->first);  // retried at the next pass, as a new name is
-  else
-    AddToRegistry(PendingSources, this);
+  KeepSinkName(*this, Name, false);
 }
 
 bool TPXSourcePin::ResolvePendingSinks(cp::TComponent* Root) {
@@ -197,10 +231,11 @@ bool TPXSinkPin::ConnectByName(cp::TComponent* Root, const std::string& Name, bo
     if (Watch.Alive()) PendingSourceName.clear();
     return true;
   }
-  if (TryResolveSource(Root, UseIndexNames)) return true;
+  bool Untouched;
+  if (ResolveSource(*this, Root, UseIndexNames, Untouched)) return true;
   if (!Watch.Alive()) return false;
   if (AddPending) {
-    AddToPendingSinks();
+    detail::KeepPending(this, Untouched);
   } else {
     PendingSourceName.clear();
     detail::SinkNameChanged(this);
@@ -209,30 +244,8 @@ bool TPXSinkPin::ConnectByName(cp::TComponent* Root, const std::string& Name, bo
 }
 
 bool TPXSinkPin::TryResolveSource(cp::TComponent* Root, bool UseIndexNames) {
-  if (ResolvingSource) return false;
-  if (PendingSourceName.empty()) return true;
-  ResolvingSource = true;
-  TPinDestroyWatch Watch(DestroyWatch);
-  try {
-    const std::string Name = PendingSourceName;  // the lookup runs foreign getters and tests
-    TPXPin* Candidate = FindCandidate(this, Root, Name, UseIndexNames);
-    // The walk's type tests may have freed this pin.
-    if (Candidate && Watch.Alive()) {
-      Connect(Candidate);
-      if (Watch.Alive()) {
-        PendingSourceName.clear();
-        detail::MemberChanged(this);  // nothing pending: the next pass takes it out
-      }
-    }
-  } catch (...) {
-    // Dropped: the sink stays pending when the link was not made, and when it was (a handler
-    // raised in its announcement) until the next pass finds it made.
-    if (Watch.Alive()) detail::RetryFailed(this);
-  }
-  // A handler that destroyed this sink leaves nothing pending for it.
-  if (!Watch.Alive()) return true;
-  ResolvingSource = false;
-  return PendingSourceName.empty();
+  bool Untouched;
+  return ResolveSource(*this, Root, UseIndexNames, Untouched);
 }
 
 void TPXSinkPin::AddToPendingSinks() {

@@ -10,12 +10,15 @@
 #pragma once
 
 #include <plexa/pins/Diagnostics.h>
+#include <plexa/pins/LinkCheck.h>
 #include <plexa/pins/LinkGraph.h>
 #include <plexa/pins/Naming.h>
 #include <plexa/pins/Pin.h>
 #include <plexa/pins/PinList.h>
 #include <plexa/pins/PlexaBasicStreamTypes.h>
+#include <plexa/pins/PostingSource.h>
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>
 #include <plexa/pins/StreamTypes.h>
+#include <plexa/pins/ValueStreams.h>

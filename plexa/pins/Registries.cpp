@@ -36,19 +36,44 @@ void RaiseNoRegistries() {
 
 }  // namespace detail
 
-cp::TComponent* RootOwner(cp::TComponent* C) {
-  static const cp::TClassInfo* const App = &cp::TApplication::StaticClass();
-  static const cp::TClassInfo* const Module = &cp::TDataModule::StaticClass();
-  static const cp::TClassInfo* const Form = &cp::TCustomForm::StaticClass();
-  while (C) {
-    cp::TComponent* Owner = C->Owner();
-    if (!Owner) return C;
-    if (Owner->ClassType().InheritsFrom(App)) return C;
-    const cp::TClassInfo& K = C->ClassType();
-    if (K.InheritsFrom(Module) || K.InheritsFrom(Form)) return C;
-    C = Owner;
+namespace {
+
+// What the root tests ask of a class, kept per class: a class does not change. Plain data, so
+// that it serves until the program's very end.
+enum : uint8_t { ckApplication = 1, ckOwnRoot = 2 /* a data module or a form */ };
+struct TClassKinds {
+  const cp::TClassInfo* Class;
+  uint8_t Kinds;
+};
+TClassKinds ClassKindsSeen[32];
+
+uint8_t KindsOf(const cp::TClassInfo& K) {
+  // Class descriptions lie at regular distances: the address is mixed before it picks a slot.
+  const uint64_t Mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&K)) * 0x9E3779B97F4A7C15u;
+  TClassKinds& Seen = ClassKindsSeen[Mixed >> 59];
+  if (Seen.Class != &K) {
+    Seen.Class = &K;
+    Seen.Kinds = (K.InheritsFrom(&cp::TApplication::StaticClass()) ? ckApplication : 0) |
+                 (K.InheritsFrom(&cp::TDataModule::StaticClass()) ||
+                          K.InheritsFrom(&cp::TCustomForm::StaticClass())
+                      ? ckOwnRoot
+                      : 0);
   }
-  return nullptr;
+  return Seen.Kinds;
+}
+
+// Whether C is its own root (see RootOwner).
+bool IsOwnRoot(const cp::TComponent* C) {
+  const cp::TComponent* Owner = C->Owner();
+  return !Owner || (KindsOf(Owner->ClassType()) & ckApplication) ||
+         (KindsOf(C->ClassType()) & ckOwnRoot);
+}
+
+}  // namespace
+
+cp::TComponent* RootOwner(cp::TComponent* C) {
+  while (C && !IsOwnRoot(C)) C = C->Owner();
+  return C;
 }
 
 namespace {
@@ -67,57 +92,82 @@ namespace {
 enum TKind : int { Sink, Source, List };
 
 struct TMember;
+struct TFiled;
 
 // A pending name waiting under a component name: a sink's (Key nil) or one of a source's.
 struct TWait {
   TMember* Member;
-  const std::string* Key;  // the key of the source's name, held by its TNameWaits
+  const std::string* Key;  // the key of the source's name, held by its member
+  TFiled* Filed;           // where the name keeps its place in this list
+  int Slot;
 };
-using TWaits = std::multimap<std::string, TWait, std::less<>>;
+// Heterogeneous lookup, so that a part of a name is found without making a string of it.
+struct TNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view S) const { return std::hash<std::string_view>{}(S); }
+};
+// The waiters under each component name, in no particular order.
+using TWaits = std::unordered_map<std::string, std::vector<TWait>, TNameHash, std::equal_to<>>;
 
-// Where one pending name is filed in Waiting.
+// Where one pending name is filed in Waiting: in one or two lists, at a place it is told when
+// it moves.
 struct TFiled {
-  TWaits::iterator At[2];
+  TWaits::value_type* In[2];
+  size_t At[2];
   int Count = 0;
+  TFiled() = default;
+  TFiled(const TFiled&) = delete;  // the waits point at it
+  TFiled& operator=(const TFiled&) = delete;
 };
 
 struct TMember {
+  const cp::TComponent* Owner = nullptr;  // its key in Members
   const cp::TObject* Obj = nullptr;
   uint64_t Seq = 0;
   TKind Kind = Sink;
+  // What is due, each with the pass during which it last became due: the member as a whole,
+  // or (sources) single names by key. Listed in Due while anything is.
+  bool Listed = false;
+  bool Whole = false;
+  uint64_t WholeSince = 0;
+  std::map<std::string, uint64_t, std::less<>> DueNames;
   std::string SinkName;  // sinks: the name filed
   TFiled SinkFiled;
-  std::map<std::string, TFiled, std::less<>> SourceNames;  // sources: filed names, by key
+  // Sources: filed names, by key.
+  std::unordered_map<std::string, TFiled, TNameHash, std::equal_to<>> SourceNames;
 };
 
-// A due member (OneName false) or one due name of a source, in walk order.
-struct TDueKey {
-  TKind Kind;
-  uint64_t Seq;
-  bool OneName;
-  std::string Key;
-  friend bool operator<(const TDueKey& A, const TDueKey& B) {
-    if (A.Kind != B.Kind) return A.Kind < B.Kind;
-    if (A.Seq != B.Seq) return A.Seq < B.Seq;
-    if (A.OneName != B.OneName) return B.OneName;
-    return A.Key < B.Key;
+// The members of one registry with something due, by registration number. They mostly become
+// due in the order they came, so an entry is appended, and the list sorted only when one came
+// out of order. An entry names its member by key and number: one that left the registry, or a
+// new member at its address, is passed over, and dropped at the end of the pass.
+struct TDueList {
+  struct TEntry {
+    uint64_t Seq;
+    const cp::TComponent* Owner;
+    const cp::TObject* Obj;
+  };
+  std::vector<TEntry> Entries;
+  bool Sorted = true;
+
+  void Add(const TMember& M) {
+    if (!Entries.empty() && Entries.back().Seq > M.Seq) Sorted = false;
+    Entries.push_back({M.Seq, M.Owner, M.Obj});
   }
-};
-struct TDue {
-  const cp::TObject* Obj;
-  uint64_t Since;  // the pass during which it last became due
+  // The first member after number Seq that is still there.
+  TMember* After(uint64_t Seq);
 };
 
 // All of it, from the framework's start to its end. Pins may outlive the end (a program that
 // ends with exit() frees global components during static destruction): then it is gone and
 // every call finds nothing to do.
 struct TBookkeeping {
-  std::unordered_map<const cp::TObject*, TMember> Members;
-  std::map<TDueKey, TDue> Due;
+  // By the component that owns the member (nil for pin lists): a component leaving its owner
+  // takes its pins, and those of the components it owns, into another root.
+  using TMembers = std::unordered_multimap<const cp::TComponent*, TMember>;
+  TMembers Members;
+  TDueList Due[3];
   TWaits Waiting;
-  // Pending pins by their owner component: a component leaving its owner takes its pins, and
-  // those of the components it owns, into another root.
-  std::unordered_multimap<const cp::TComponent*, const cp::TObject*> ByOwner;
   std::vector<cp::TComponent*> Roots, LastRoots;  // of the pass under way, and of the last
   uint64_t NextSeq = 0;
   uint64_t Pass = 0;        // the number of the pass under way or of the last one
@@ -126,46 +176,110 @@ struct TBookkeeping {
 };
 TBookkeeping* Books = nullptr;
 
-TMember* MemberOf(const cp::TObject* Obj) {
+const cp::TComponent* OwnerKey(const TPXPin* P) {
+  return P->OwnerComponent;
+}
+const cp::TComponent* OwnerKey(const TPXPinList*) {
+  return nullptr;
+}
+
+TBookkeeping::TMembers::iterator Find(const cp::TComponent* Owner, const cp::TObject* Obj) {
+  auto [It, Last] = Books->Members.equal_range(Owner);
+  while (It != Last && It->second.Obj != Obj) ++It;
+  return It == Last ? Books->Members.end() : It;
+}
+
+template <class T>
+TMember* MemberOf(const T* Obj) {
   if (!Books) return nullptr;
-  auto It = Books->Members.find(Obj);
+  const auto It = Find(OwnerKey(Obj), Obj);
   return It == Books->Members.end() ? nullptr : &It->second;
 }
 
-void MakeDue(TMember& M) {
-  Books->Due.insert_or_assign(TDueKey{M.Kind, M.Seq, false, {}}, TDue{M.Obj, Books->Pass});
+// The member that a due entry names, if it is still the one.
+TMember* Named(const TDueList::TEntry& E) {
+  const auto It = Find(E.Owner, E.Obj);
+  return It != Books->Members.end() && It->second.Seq == E.Seq ? &It->second : nullptr;
+}
+
+TMember* TDueList::After(uint64_t Seq) {
+  if (!Sorted) {
+    std::sort(Entries.begin(), Entries.end(),
+              [](const TEntry& A, const TEntry& B) { return A.Seq < B.Seq; });
+    Sorted = true;
+  }
+  auto It = std::upper_bound(Entries.begin(), Entries.end(), Seq,
+                             [](uint64_t S, const TEntry& E) { return S < E.Seq; });
+  for (; It != Entries.end(); ++It)
+    if (TMember* M = Named(*It)) return M;
+  return nullptr;
+}
+
+void ListDue(TMember& M) {
+  if (!M.Listed) {
+    Books->Due[M.Kind].Add(M);
+    M.Listed = true;
+  }
   detail::Quiet = false;
 }
 
+void MakeDue(TMember& M) {
+  M.Whole = true;
+  M.WholeSince = Books->Pass;
+  ListDue(M);
+}
+
 void MakeNameDue(TMember& M, const std::string& Key) {
-  Books->Due.insert_or_assign(TDueKey{M.Kind, M.Seq, true, Key}, TDue{M.Obj, Books->Pass});
-  detail::Quiet = false;
+  M.DueNames.insert_or_assign(Key, Books->Pass);
+  ListDue(M);
+}
+
+bool AnyDue() {
+  return !Books->Due[Sink].Entries.empty() || !Books->Due[Source].Entries.empty() ||
+         !Books->Due[List].Entries.empty();
 }
 
 void EverythingDue() {
   if (!Books) return;
-  for (auto& [Obj, M] : Books->Members) MakeDue(M);
+  for (auto& [Owner, M] : Books->Members) MakeDue(M);
   detail::Quiet = false;
 }
 
-// Files Name under the component names that could find it; Key is the source's key, or nil.
-TFiled File(TMember& M, std::string_view Name, const std::string* Key) {
-  TFiled F;
+// Files Name into F under the component names that could find it; Key is the source's key, or
+// nil.
+void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) {
+  F.Count = 0;
   const auto Add = [&](std::string_view Part) {
-    F.At[F.Count++] = Books->Waiting.emplace(std::string(Part), TWait{&M, Key});
+    auto It = Books->Waiting.find(Part);
+    if (It == Books->Waiting.end()) It = Books->Waiting.try_emplace(std::string(Part)).first;
+    std::vector<TWait>& List = It->second;
+    F.In[F.Count] = &*It;
+    F.At[F.Count] = List.size();
+    List.push_back(TWait{&M, Key, &F, F.Count});
+    ++F.Count;
   };
   const size_t Dot = Name.find('.');
-  if (Dot == std::string_view::npos) return F;
+  if (Dot == std::string_view::npos) return;
   const std::string_view First = Name.substr(0, Dot);
   Add(First);
   const std::string_view Rest = Name.substr(Dot + 1);
   const size_t Dot2 = Rest.find('.');
   if (Dot2 != std::string_view::npos && Rest.substr(0, Dot2) != First) Add(Rest.substr(0, Dot2));
-  return F;
 }
 
+// Takes F's waits out of their lists; the last of a list takes the place of one that leaves,
+// and a list left empty goes.
 void Unfile(TFiled& F) {
-  for (int I = 0; I < F.Count; ++I) Books->Waiting.erase(F.At[I]);
+  for (int I = 0; I < F.Count; ++I) {
+    std::vector<TWait>& List = F.In[I]->second;
+    const size_t At = F.At[I];
+    if (At + 1 != List.size()) {
+      List[At] = List.back();
+      List[At].Filed->At[List[At].Slot] = At;
+    }
+    List.pop_back();
+    if (List.empty()) Books->Waiting.erase(Books->Waiting.find(F.In[I]->first));
+  }
   F.Count = 0;
 }
 
@@ -175,13 +289,14 @@ void SyncSinkName(TMember& M) {
   if (M.SinkName == Name && M.SinkFiled.Count > 0) return;
   Unfile(M.SinkFiled);
   M.SinkName = Name;
-  M.SinkFiled = File(M, M.SinkName, nullptr);
+  File(M.SinkFiled, M, M.SinkName, nullptr);
 }
 
-// Files the source's name held under Key, unless it is filed.
-void FileSourceName(TMember& M, const std::string& Key, const std::string& Name) {
+// Files the source's name held under Key, unless it is filed; answers whether it was not.
+bool FileSourceName(TMember& M, const std::string& Key, const std::string& Name) {
   auto [It, New] = M.SourceNames.try_emplace(Key);
-  if (New) It->second = File(M, Name, &It->first);
+  if (New) File(It->second, M, Name, &It->first);
+  return New;
 }
 
 void DropSourceName(TMember& M, const std::string& Key) {
@@ -189,7 +304,7 @@ void DropSourceName(TMember& M, const std::string& Key) {
   if (It == M.SourceNames.end()) return;
   Unfile(It->second);
   M.SourceNames.erase(It);
-  Books->Due.erase(TDueKey{M.Kind, M.Seq, true, Key});
+  M.DueNames.erase(Key);
 }
 
 void DropWaits(TMember& M) {
@@ -198,17 +313,12 @@ void DropWaits(TMember& M) {
   M.SourceNames.clear();
 }
 
-// The due entries of M: itself first, then its names.
-std::map<TDueKey, TDue>::iterator FirstDue(const TMember& M) {
-  return Books->Due.lower_bound(TDueKey{M.Kind, M.Seq, false, {}});
-}
-
 // A component named Name may have come within reach: what waits for that name is due. Nothing
 // here calls out or changes the index, so it is walked in place.
 void NameChanged(std::string_view Name) {
-  const auto [First, Last] = Books->Waiting.equal_range(Name);
-  for (auto It = First; It != Last; ++It) {
-    TWait& W = It->second;
+  const auto It = Books->Waiting.find(Name);
+  if (It == Books->Waiting.end()) return;
+  for (const TWait& W : It->second) {
     if (W.Key)
       MakeNameDue(*W.Member, *W.Key);
     else
@@ -217,9 +327,8 @@ void NameChanged(std::string_view Name) {
 }
 
 void BranchLeft(const cp::TComponent* C) {
-  const auto [First, Last] = Books->ByOwner.equal_range(C);
-  for (auto It = First; It != Last; ++It)
-    if (TMember* M = MemberOf(It->second)) MakeDue(*M);
+  const auto [First, Last] = Books->Members.equal_range(C);
+  for (auto It = First; It != Last; ++It) MakeDue(It->second);
   for (int32_t I = 0; I < C->ComponentCount(); ++I) BranchLeft(C->Components(I));
 }
 
@@ -230,11 +339,11 @@ void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
   switch (Change) {
     case cp::TComponentChange::ccRemoved:
       // Its names can find nothing new, but its pending pins look from another root now.
-      if (!Books->ByOwner.empty()) BranchLeft(C);
+      BranchLeft(C);
       break;
     case cp::TComponentChange::ccNamed:
       // A root's name is the first part of the names that reach into it.
-      if (RootOwner(C) == C)
+      if (IsOwnRoot(C))
         EverythingDue();
       else
         NameChanged(C->Name());
@@ -248,36 +357,26 @@ void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
   }
 }
 
-void Register(const cp::TObject* Obj, TKind Kind) {
-  TMember& M = Books->Members[Obj];
+void Register(const cp::TComponent* Owner, const cp::TObject* Obj, TKind Kind, bool Due) {
+  TMember& M = Books->Members
+                   .emplace(std::piecewise_construct, std::forward_as_tuple(Owner),
+                            std::forward_as_tuple())
+                   ->second;
+  M.Owner = Owner;
   M.Obj = Obj;
   M.Seq = ++Books->NextSeq;
   M.Kind = Kind;
-  // A new member is retried by the next pass: that pass may look at other roots than the
-  // lookup that left it pending.
-  MakeDue(M);
-  if (Kind == List) return;
-  Books->ByOwner.emplace(static_cast<const TPXPin*>(Obj)->OwnerComponent, Obj);
-  if (Kind == Sink) {
-    SyncSinkName(M);
-  } else if (auto* Names = static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames.get()) {
-    for (const auto& [Key, Name] : *Names) FileSourceName(M, Key, Name);
-  }
+  // A new member is retried by the next pass, as a rule: that pass may look at other roots
+  // than the lookup that left it pending (see KeepPending for the exception).
+  if (Due) MakeDue(M);
+  if (Kind == Sink) SyncSinkName(M);
+  if (Kind == Source)
+    if (auto* Names = static_cast<const TPXSourcePin*>(Obj)->PendingSinkNames.get())
+      for (const auto& [Key, Name] : *Names) FileSourceName(M, Key, Name);
 }
 
-void Unregister(const cp::TObject* Obj) {
-  auto It = Books->Members.find(Obj);
-  if (It == Books->Members.end()) return;
+void Unregister(TBookkeeping::TMembers::iterator It) {
   TMember& M = It->second;
-  if (M.Kind != List) {
-    auto [First, Last] = Books->ByOwner.equal_range(static_cast<const TPXPin*>(Obj)->OwnerComponent);
-    for (auto O = First; O != Last; ++O)
-      if (O->second == Obj) {
-        Books->ByOwner.erase(O);
-        break;
-      }
-  }
-  Books->Due.erase(FirstDue(M), Books->Due.lower_bound(TDueKey{M.Kind, M.Seq + 1, false, {}}));
   DropWaits(M);
   Books->Members.erase(It);
   // The registries may be empty now: the next pass says so.
@@ -302,24 +401,35 @@ int32_t PositionIn(const cp::TList<T*>& Registry, const TMember& Member) {
                                                                                             : -1;
 }
 
+// Answers whether Member was not there yet.
 template <class T>
-void Add(cp::TList<T*>* Registry, T* Member, TKind Kind) {
+bool Add(cp::TList<T*>* Registry, T* Member, TKind Kind, bool Due = true) {
   if (!RegistriesCreated || !Books) detail::RaiseNoRegistries();
-  const cp::TObject* Obj = Member;
-  if (TMember* M = MemberOf(Obj); M && M->Kind == Kind) return;
+  if (TMember* M = MemberOf(Member); M && M->Kind == Kind) return false;
   Registry->Add(Member);
-  Register(Obj, Kind);
+  Register(OwnerKey(Member), Member, Kind, Due);
   AllResolved = false;
+  return true;
+}
+
+// Whether a pass may find Name under a root other than its pin's own: there it must read root
+// "." component "." entry.
+bool MayReachOtherRoots(std::string_view Name) {
+  return std::count(Name.begin(), Name.end(), '.') >= 2;
 }
 
 // Takes Obj out of Registry when it is the member registered as Seq (0: whichever).
 template <class T>
-void Remove(cp::TList<T*>& Registry, const cp::TObject* Obj, TKind Kind, uint64_t Seq = 0) {
-  const TMember* M = MemberOf(Obj);
-  if (!M || M->Kind != Kind || (Seq != 0 && M->Seq != Seq)) return;
-  const int32_t I = PositionIn(Registry, *M);
+void Remove(cp::TList<T*>& Registry, const cp::TComponent* Owner, const cp::TObject* Obj,
+            TKind Kind, uint64_t Seq = 0) {
+  if (!Books) return;
+  const auto It = Find(Owner, Obj);
+  if (It == Books->Members.end()) return;
+  const TMember& M = It->second;
+  if (M.Kind != Kind || (Seq != 0 && M.Seq != Seq)) return;
+  const int32_t I = PositionIn(Registry, M);
   if (I >= 0) Registry.Delete(I);
-  Unregister(Obj);
+  Unregister(It);
 }
 
 // The next name of Source to retry after the one held under Key (from the first when First):
@@ -331,16 +441,15 @@ const TPXNameList::value_type* NextName(const TPXSourcePin& Source, bool DueOnly
   if (DueOnly) {
     M = MemberOf(&Source);
     if (!M) return nullptr;  // no longer registered: nothing is due
-    if (Books->Due.count(TDueKey{M->Kind, M->Seq, false, {}})) M = nullptr;
+    if (M->Whole) M = nullptr;
   }
   if (!M) {
     const auto It = First ? Names.begin() : Names.upper_bound(Key);
     return It == Names.end() ? nullptr : &*It;
   }
-  auto D = First ? Books->Due.lower_bound(TDueKey{M->Kind, M->Seq, true, {}})
-                 : Books->Due.upper_bound(TDueKey{M->Kind, M->Seq, true, Key});
-  for (; D != Books->Due.end() && D->first.Kind == M->Kind && D->first.Seq == M->Seq; ++D) {
-    const auto It = Names.find(D->first.Key);
+  for (auto D = First ? M->DueNames.begin() : M->DueNames.upper_bound(Key);
+       D != M->DueNames.end(); ++D) {
+    const auto It = Names.find(D->first);
     if (It != Names.end()) return &*It;  // else it went meanwhile
   }
   return nullptr;
@@ -354,22 +463,33 @@ template <class T, class F>
 void WalkDue(cp::TList<T*>& Registry, TKind Kind, F Retry) {
   uint64_t Cursor = 0;
   while (Books) {
-    const auto It = Books->Due.lower_bound(TDueKey{Kind, Cursor + 1, false, {}});
-    if (It == Books->Due.end() || It->first.Kind != Kind) return;
-    Cursor = It->first.Seq;
-    const cp::TObject* Obj = It->second.Obj;
+    const TMember* Next = Books->Due[Kind].After(Cursor);
+    if (!Next) return;
+    Cursor = Next->Seq;
+    T* Member = static_cast<T*>(const_cast<cp::TObject*>(Next->Obj));
+    const cp::TComponent* Owner = OwnerKey(Member);  // read while the member surely lives
     // The retry may free the member, and a new one may take its address: the number tells.
-    if (Retry(static_cast<T*>(const_cast<cp::TObject*>(Obj))) && Books)
-      Remove(Registry, Obj, Kind, Cursor);
+    if (Retry(Member) && Books) Remove(Registry, Owner, Member, Kind, Cursor);
   }
 }
 
 // After a pass that completed: what was due before it began has been retried in every walk.
+// Also drops the entries of members that left. At design time nothing is let go: every pass
+// retries everything.
 void ForgetRetried() {
   const uint64_t Pass = Books->Pass;
-  for (auto It = Books->Due.begin(); It != Books->Due.end();) {
-    const bool Walked = It->first.Kind == List ? Books->WalkedLists : Books->WalkedRoots;
-    It = Walked && It->second.Since < Pass ? Books->Due.erase(It) : std::next(It);
+  for (TKind Kind : {Sink, Source, List}) {
+    const bool Walked =
+        !Books->DesignSeen && (Kind == List ? Books->WalkedLists : Books->WalkedRoots);
+    std::erase_if(Books->Due[Kind].Entries, [&](const TDueList::TEntry& E) {
+      TMember* M = Named(E);
+      if (!M) return true;
+      if (!Walked) return false;
+      if (M->Whole && M->WholeSince < Pass) M->Whole = false;
+      std::erase_if(M->DueNames, [Pass](const auto& N) { return N.second < Pass; });
+      M->Listed = M->Whole || !M->DueNames.empty();
+      return !M->Listed;
+    });
   }
 }
 
@@ -404,21 +524,17 @@ void AddToRegistry(cp::TList<TPXSourcePin*>* Registry, TPXSourcePin* Member) {
 void AddToRegistry(cp::TList<TPXPinList*>* Registry, TPXPinList* Member) {
   Add(Registry, Member, List);
 }
-void RemoveFromRegistry(cp::TList<TPXSinkPin*>& Registry, const cp::TObject* Obj) {
-  Remove(Registry, Obj, Sink);
+void RemoveFromRegistry(cp::TList<TPXSinkPin*>& Registry, const TPXPin* Pin) {
+  Remove(Registry, Pin->OwnerComponent, Pin, Sink);
 }
-void RemoveFromRegistry(cp::TList<TPXSourcePin*>& Registry, const cp::TObject* Obj) {
-  Remove(Registry, Obj, Source);
+void RemoveFromRegistry(cp::TList<TPXSourcePin*>& Registry, const TPXPin* Pin) {
+  Remove(Registry, Pin->OwnerComponent, Pin, Source);
 }
 void RemoveFromRegistry(cp::TList<TPXPinList*>& Registry, const cp::TObject* Obj) {
-  Remove(Registry, Obj, List);
+  Remove(Registry, nullptr, Obj, List);
 }
 
 namespace detail {
-
-bool IsRegistered(const cp::TObject* Member) {
-  return MemberOf(Member) != nullptr;
-}
 
 void SinkNameChanged(TPXSinkPin* Sink) {
   if (TMember* M = MemberOf(Sink)) {
@@ -427,18 +543,26 @@ void SinkNameChanged(TPXSinkPin* Sink) {
   }
 }
 
-void SinkNameGiven(TPXSourcePin* Source, const std::string& Key) {
-  // A name given again is retried at the next pass as a new one is: whoever gives it may know
-  // of a change that the framework does not see.
-  TMember* M = MemberOf(Source);
-  if (!M || !Source->PendingSinkNames) return;
-  const auto It = Source->PendingSinkNames->find(Key);
-  if (It == Source->PendingSinkNames->end()) return;
-  FileSourceName(*M, It->first, It->second);
-  MakeNameDue(*M, It->first);
+void KeepPending(TPXSinkPin* Pin, bool Retried) {
+  const bool Due = !Retried || MayReachOtherRoots(Pin->PendingSourceName);
+  Add(PendingSinks, Pin, Sink, Due);  // a member already is due: its name was just set
 }
 
-void MemberChanged(const cp::TObject* Member) {
+void KeepPending(TPXSourcePin* Pin, const std::string& Key, const std::string& Name,
+                 bool Retried) {
+  const bool Due = !Retried || MayReachOtherRoots(Name);
+  // A source that joins the registry with other names held retries them all.
+  if (Add(PendingSources, Pin, Source, Due || Pin->PendingSinkNames->size() > 1)) return;
+  TMember& M = *MemberOf(Pin);
+  FileSourceName(M, Key, Name);
+  if (Due) MakeNameDue(M, Key);
+}
+
+void MemberChanged(const TPXPinList* Member) {
+  if (TMember* M = MemberOf(Member)) MakeDue(*M);
+}
+
+void MemberChanged(const TPXPin* Member) {
   TMember* M = MemberOf(Member);
   if (!M) return;
   MakeDue(*M);
@@ -449,7 +573,7 @@ void MemberChanged(const cp::TObject* Member) {
   }
 }
 
-void RetryFailed(const cp::TObject* Member) {
+void RetryFailed(const TPXSinkPin* Member) {
 #if defined(PLX_TEST_SEAMS)
   if (ForgetFailedRetries) return;
 #endif
@@ -527,9 +651,8 @@ void ResolutionPass(cp::TComponent* C) {
     ~TPassScope() { Resolving = false; }
   } Scope;
   TBookkeeping& B = *Books;
-  ++B.Pass;
-  B.WalkedRoots = B.WalkedLists = false;
-  // What was retried against some roots may find something in others.
+  // What was retried against some roots may find something in others. Made due before the pass
+  // begins, it is retried in every walk of this one and let go at its end.
   RootsFor(C, B.Roots);
   if (C && !B.Roots.empty()) {
     for (cp::TComponent* R : B.Roots)
@@ -540,13 +663,15 @@ void ResolutionPass(cp::TComponent* C) {
     B.LastRoots = B.Roots;
   }
   if (B.DesignSeen) EverythingDue();
+  ++B.Pass;
+  B.WalkedRoots = B.WalkedLists = false;
   if (!C)
     ResolvePendingIn(nullptr);
   else
     ForEachPassRoot(C, [](cp::TComponent* R) { ResolvePendingIn(R); });
   if (!Books) return;  // a handler ended the framework
-  if (!B.DesignSeen) ForgetRetried();
-  Quiet = B.Due.empty() && !B.DesignSeen && !AllResolved && !B.Members.empty();
+  ForgetRetried();
+  Quiet = !AnyDue() && !B.DesignSeen && !AllResolved && !B.Members.empty();
 }
 
 bool WatchedPass(cp::TComponent* C, int32_t*& Watch) {
@@ -565,16 +690,13 @@ TLookupProc LookupProc = nullptr;
 bool ForgetFailedRetries = false;
 
 size_t AwaitedNameCount() {
-  if (!Books) return 0;
-  size_t N = 0;
-  for (auto It = Books->Waiting.begin(); It != Books->Waiting.end();
-       It = Books->Waiting.upper_bound(It->first))
-    ++N;
-  return N;
+  return Books ? Books->Waiting.size() : 0;
 }
 
 size_t WaitersUnder(const std::string& ComponentName) {
-  return Books ? Books->Waiting.count(ComponentName) : 0;
+  if (!Books) return 0;
+  const auto It = Books->Waiting.find(ComponentName);
+  return It == Books->Waiting.end() ? 0 : It->second.size();
 }
 
 }  // namespace detail

@@ -55,20 +55,26 @@ void RootsFor(cp::TComponent* C, std::vector<cp::TComponent*>& Roots);
 // What the pins tell the bookkeeping of due retries; each does nothing for a pin that is in no
 // registry, and nothing once the framework has ended.
 void SinkNameChanged(TPXSinkPin* Sink);  // its pending source name was set or cleared
-// Source was given the name that it holds under Key, for the first time or again.
-void SinkNameGiven(TPXSourcePin* Source, const std::string& Key);
+// Sink's pending source name, or the Name that Source holds under Key, is to wait: the pin
+// joins its registry unless it is there. Retried: a lookup of the name has just found nothing
+// under the pin's own root without running any code of a component (LookUp in Naming.h); a
+// pass would find nothing there either, and a name of fewer than three parts nowhere else, so
+// such a name is not due. Otherwise it is, also when it was held already: whoever gives it
+// again may know of a change that the framework does not see.
+void KeepPending(TPXSinkPin* Sink, bool Retried);
+void KeepPending(TPXSourcePin* Source, const std::string& Key, const std::string& Name,
+                 bool Retried);
 // A member's pending state changed otherwise (names dropped, pins of a list, stream types).
-void MemberChanged(const cp::TObject* Member);
+void MemberChanged(const TPXPin* Member);
+void MemberChanged(const TPXPinList* Member);
 // A retry of Member ended with an error: whatever it left, the next pass retries it.
-void RetryFailed(const cp::TObject* Member);
+void RetryFailed(const TPXSinkPin* Member);
 void ComponentPinsChanged(cp::TComponent* C);  // pins of C came or took stream types
 
 // Retries the pending sink names of Source against Root in their order, linking every one that
 // names a candidate; with DueOnly, only those that a pass has found due. Answers true when none
 // is left (and the list is gone).
 bool RetrySinkNames(TPXSourcePin& Source, cp::TComponent* Root, bool DueOnly);
-
-bool IsRegistered(const cp::TObject* Member);
 }  // namespace detail
 
 // Whether a resolution pass would return at once: nothing is pending, nothing pending can have
@@ -101,9 +107,9 @@ void ResolvePendingIn(cp::TComponent* Root);
 void AddToRegistry(cp::TList<TPXSinkPin*>* Registry, TPXSinkPin* Member);
 void AddToRegistry(cp::TList<TPXSourcePin*>* Registry, TPXSourcePin* Member);
 void AddToRegistry(cp::TList<TPXPinList*>* Registry, TPXPinList* Member);
-// Takes out the member that is Obj, if it is one.
-void RemoveFromRegistry(cp::TList<TPXSinkPin*>& Registry, const cp::TObject* Obj);
-void RemoveFromRegistry(cp::TList<TPXSourcePin*>& Registry, const cp::TObject* Obj);
+// Takes out the member that is Pin or Obj, if it is one.
+void RemoveFromRegistry(cp::TList<TPXSinkPin*>& Registry, const TPXPin* Pin);
+void RemoveFromRegistry(cp::TList<TPXSourcePin*>& Registry, const TPXPin* Pin);
 void RemoveFromRegistry(cp::TList<TPXPinList*>& Registry, const cp::TObject* Obj);
 
 // Start: clears Resolving, creates the registries and the bookkeeping of due retries, sets

@@ -3,6 +3,7 @@
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SourcePin.h>
 #include <plexa/platform/core/Cast.h>
+#include <plexa/platform/core/Threads.h>
 
 namespace plexa {
 
@@ -71,6 +72,7 @@ void TPXSinkPin::ForgetPin(TPXPin* Pin) {
 }
 
 bool TPXSinkPin::Connect(TPXPin* Pin) {
+  cp::CheckGuiThread("Connect");
   // The resolution steps, the tests, the queries and the announcement run code that may free
   // this sink or Pin; once one of them is gone, neither is touched again.
   auto* Source = cp::CachedCast<TPXSourcePin>(Pin);

@@ -6,6 +6,7 @@
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SinkPin.h>
 #include <plexa/platform/core/Cast.h>
+#include <plexa/platform/core/Threads.h>
 
 namespace plexa {
 
@@ -66,8 +67,12 @@ bool TPXSourcePin::Connect(TPXPin* Pin) {
 }
 
 void TPXSourcePin::DropAllLinks() {
-  for (const TSinkLink& L : Links) L.Sink->SourcePin = nullptr;
-  Links.DropAll();
+  for (size_t At = 0; At < Links.FOrder.size(); ++At)
+    if (TPXSinkPin* Sink = Links.Record(At).Sink) {
+      Sink->SourcePin = nullptr;
+      Links.Drop(static_cast<size_t>(Links.FOrder[At]));
+    }
+  if (Links.FSending == 0) Links.Compact();
 }
 
 void TPXSourcePin::Disconnect() {
@@ -83,15 +88,33 @@ void TPXSourcePin::Disconnect() {
 }
 
 TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
+  cp::CheckGuiThread("SendData");
   // A handler may free this pin: then the send stops without touching it again.
   TPinDestroyWatch Watch(DestroyWatch);
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
   // While sends run, the order only grows and dropped links leave their places empty.
   ++Links.FSending;
   try {
-    if (!(KeepsSinkAccessors() ? ServeLinks(Value, Extra, Watch)
-                               : ServeThroughAccessors(Value, Extra, Watch)))
-      return {};
+    if (!KeepsSinkAccessors()) {
+      if (!ServeThroughAccessors(Value, Extra, Watch)) return {};
+    } else {
+      // The records read directly, as the accessors would read them.
+      for (size_t K = 0, N = Links.FOrder.size(); K < N; ++K) {
+        // Pending links are resolved before each link is read, as the accessors do.
+        if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
+        const TSinkLink& L = Links.Record(K);
+        if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
+        const TPXHandlerResult R =
+            L.Handler(&static_cast<IPXPin&>(*L.Sink), Value, Extra,
+                      static_cast<int32_t>(K) == Links.FLast ? TPXDispatchFlags{dfLast}
+                                                             : TPXDispatchFlags{});
+        if (!Watch.Alive()) return {};
+        if (R.Contains(hrPushBack)) {
+          if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
+          if (Links.Record(K).Sink) Links.Bump(static_cast<size_t>(Links.FOrder[K]));
+        }
+      }
+    }
   } catch (...) {
     if (Watch.Alive()) --Links.FSending;
     throw;
@@ -101,41 +124,16 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   return {};
 }
 
-// The records read directly, as the accessors would read them.
-inline bool TPXSourcePin::ServeLinks(int32_t Value, int32_t Extra, const TPinDestroyWatch& Watch) {
-  for (size_t K = 0, N = Links.FOrder.size(); K < N; ++K) {
-    // The accessors resolve pending links before each of the three reads of a link.
-    if (!NoPassDue())
-      for (int Read = 0; Read < 3; ++Read)
-        if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return false;
-    const TSinkLink& L = Links.Record(K);
-    if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
-    const TPXHandlerResult R =
-        L.Handler(&static_cast<IPXPin&>(*L.Sink), Value, Extra,
-                  static_cast<int32_t>(K) == Links.FLast ? TPXDispatchFlags{dfLast}
-                                                         : TPXDispatchFlags{});
-    if (!Watch.Alive()) return false;
-    if (R.Contains(hrPushBack)) {
-      if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return false;
-      Links.Bump(static_cast<size_t>(Links.FOrder[K]));
-    }
-  }
-  return true;
-}
-
 bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra,
                                          const TPinDestroyWatch& Watch) {
-  // Position K of the order is the link at index K less the dropped links before it.
+  // Place K of the order is index K less the links dropped before it (counted only after a
+  // drop, which no send since its start has made when it is the outermost one).
+  if (Links.FSending == 1 && Links.FDropped > 0) Links.Compact();
   const int32_t N = SinkCount();
   if (!Watch.Alive()) return false;
-  int32_t Gone = 0;
-  uint64_t Drops = Links.FDrops;
-  for (int32_t K = 0, End = N + Links.FDropped; K < End; ++K) {
-    const int32_t I = Links.IndexOf(static_cast<size_t>(K), Gone, Drops);
-    if (I < 0) {
-      ++Gone;
-      continue;
-    }
+  for (size_t K = 0, End = static_cast<size_t>(N + Links.FDropped); K < End; ++K) {
+    if (K < Links.FOrder.size() && !Links.Record(K).Sink) continue;  // dropped
+    const int32_t I = Links.IndexAt(K);
     const int32_t Count = SinkCount();
     if (!Watch.Alive()) return false;
     if (I >= Count) break;
@@ -147,9 +145,8 @@ bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra,
     const TPXHandlerResult R =
         H(S, Value, Extra, I >= Count - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
     if (!Watch.Alive()) return false;
-    if (!R.Contains(hrPushBack)) continue;
-    const int32_t Now = Links.IndexOf(static_cast<size_t>(K), Gone, Drops);
-    if (Now >= 0) BumpPenalty(Now);
+    if (R.Contains(hrPushBack) && (K >= Links.FOrder.size() || Links.Record(K).Sink))
+      BumpPenalty(Links.IndexAt(K));
     if (!Watch.Alive()) return false;
   }
   return true;
@@ -225,7 +222,9 @@ void TPXSourcePin::AddLink(TPXSinkPin* Sink, TPXStreamHandler Handler) {
 
 void TPXSourcePin::EraseLinkOf(TPXSinkPin* Sink) {
   const auto Slot = static_cast<size_t>(Sink->LinkSlot);
-  if (Slot < Links.FRecords.size() && Links.FRecords[Slot].Sink == Sink) Links.Drop(Slot);
+  if (Slot >= Links.FRecords.size() || Links.FRecords[Slot].Sink != Sink) return;
+  Links.Drop(Slot);
+  if (Links.FSending == 0 && Links.FDropped > Links.Count()) Links.Compact();
 }
 
 void TPXSourcePin::RemoveLink(TPXSinkPin* Sink) {
@@ -255,52 +254,30 @@ size_t TSinkLinks::Place(int32_t Index) {
   return SlotAt(Index);
 }
 
+int32_t TSinkLinks::IndexAt(size_t At) const {
+  int32_t Index = static_cast<int32_t>(At);
+  for (size_t K = 0; FDropped > 0 && K < At && K < FOrder.size(); ++K) Index -= !Record(K).Sink;
+  return Index;
+}
+
 size_t TSinkLinks::Add(TPXSinkPin* Sink, TPXStreamHandler Handler) {
-  size_t Slot = FRecords.size();
   if (FFree.empty()) {
-    FRecords.push_back({Sink, Handler, 0});
-  } else {
-    Slot = static_cast<size_t>(FFree.back());
-    FFree.pop_back();
-    FRecords[Slot] = {Sink, Handler, 0};
+    FFree.push_back(static_cast<int32_t>(FRecords.size()));
+    FRecords.emplace_back();
   }
+  const auto Slot = static_cast<size_t>(FFree.back());
+  FFree.pop_back();
+  FRecords[Slot] = {Sink, Handler, 0};
   FOrder.push_back(static_cast<int32_t>(Slot));
   FLast = static_cast<int32_t>(FOrder.size()) - 1;
   return Slot;
 }
 
 void TSinkLinks::Drop(size_t Slot) {
-  FPenalized -= FRecords[Slot].Penalty > 0;
+  SetPenalty(Slot, 0);
   FRecords[Slot] = {};
   ++FDropped;
-  ++FDrops;
-  if (FSending > 0) {
-    while (FLast >= 0 && !Record(static_cast<size_t>(FLast)).Sink) --FLast;
-    return;
-  }
-  // Dropped links at the end leave at once; the others when they are half the order.
-  while (!FOrder.empty() && !Record(FOrder.size() - 1).Sink) {
-    FFree.push_back(FOrder.back());
-    FOrder.pop_back();
-    --FDropped;
-  }
-  if (2 * FDropped > static_cast<int32_t>(FOrder.size())) Compact();
-  FLast = static_cast<int32_t>(FOrder.size()) - 1;
-}
-
-void TSinkLinks::DropAll() {
-  ++FDrops;
-  FPenalized = 0;
-  FLast = -1;
-  if (FSending > 0) {
-    for (int32_t Slot : FOrder) FRecords[static_cast<size_t>(Slot)] = {};
-    FDropped = static_cast<int32_t>(FOrder.size());
-    return;
-  }
-  FRecords.clear();
-  FOrder.clear();
-  FFree.clear();
-  FDropped = 0;
+  while (FLast >= 0 && !Record(static_cast<size_t>(FLast)).Sink) --FLast;
 }
 
 void TSinkLinks::Compact() {
@@ -315,13 +292,6 @@ void TSinkLinks::Compact() {
   FLast = static_cast<int32_t>(To) - 1;
 }
 
-void TSinkLinks::Bump(size_t Slot) {
-  TSinkLink& L = FRecords[Slot];
-  if (!L.Sink || L.Penalty >= 10000) return;
-  FPenalized += L.Penalty == 0;
-  L.Penalty += 4;
-}
-
 void TSinkLinks::SetPenalty(size_t Slot, int32_t Value) {
   TSinkLink& L = FRecords[Slot];
   Value = std::clamp(Value, 0, 10003);
@@ -329,61 +299,46 @@ void TSinkLinks::SetPenalty(size_t Slot, int32_t Value) {
   L.Penalty = Value;
 }
 
-int32_t TSinkLinks::IndexOf(size_t At, int32_t& Gone, uint64_t& Drops) const {
-  const size_t N = FOrder.size();
-  if (Drops != FDrops) {
-    Drops = FDrops;
-    Gone = 0;
-    for (size_t K = 0; K < At && K < N; ++K) Gone += !Record(K).Sink;
-  }
-  if (At < N && !Record(At).Sink) return -1;
-  return static_cast<int32_t>(At) - Gone;
-}
-
-void TSinkLinks::DecayAndSortAll() {
+bool TSinkLinks::DecayAndSortAll() {
   // In a send inside another one the penalties decay, and the order waits for the outer send.
   if (FSending == 0 && FDropped > 0) Compact();
   bool Equal = true;
-  if (FPenalized > 0) {
-    const int32_t* First = nullptr;
-    for (size_t At = 0; At < FOrder.size(); ++At) {
-      TSinkLink& L = FRecords[static_cast<size_t>(FOrder[At])];
-      if (!L.Sink) continue;
-      if (L.Penalty > 0 && --L.Penalty == 0) --FPenalized;
-      if (!First) First = &L.Penalty;
-      Equal &= L.Penalty == *First;
+  if (FPenalized > 0)
+    for (int32_t Slot : FOrder) {
+      const TSinkLink& L = FRecords[static_cast<size_t>(Slot)];
+      if (L.Penalty > 0) SetPenalty(static_cast<size_t>(Slot), L.Penalty - 1);
+      Equal &= !L.Sink || L.Penalty == Record(0).Penalty;
     }
-  }
-  if (FSending > 0) return;
+  if (FSending > 0) return false;
   const auto N = static_cast<int32_t>(FOrder.size());
   if (!Equal) {
     auto ByPenalty = [this](int32_t A, int32_t B) {
       return FRecords[static_cast<size_t>(A)].Penalty - FRecords[static_cast<size_t>(B)].Penalty;
     };
     cp::QuickSort(FOrder.data(), 0, N - 1, ByPenalty);
-    return;
+    return false;
   }
   // With every penalty equal the sort's order depends on the count alone, and it is an
-  // involution: it exchanges positions in pairs, which are kept for the count. Proof: with all
+  // involution: it exchanges places in pairs, which are kept for the count. Proof: with all
   // keys equal no comparison moves I or J, so the first partition exchanges L + k with R - k
   // until they meet: it reverses the range, leaving h = n div 2 items on each side of the
   // middle (which stays, for odd n), and each side is then sorted alone. Let E(n)[k] be the
-  // position whose item the sort puts at k, e = E(h): E(n)[k] = n-1-e[k] for k < h, and
+  // place whose item the sort puts at k, e = E(h): E(n)[k] = n-1-e[k] for k < h, and
   // E(n)[n-h+k] = h-1-e[k]. By induction from E(0) and E(1), the identity, E(n) is an
   // involution with E(n)[n-1-k] = n-1-E(n)[k]: for k < h, j = E(n)[k] = n-h + (h-1-e[k]), so
   // E(n)[j] = h-1-e[h-1-e[k]] = e[e[k]] = k, and E(n)[n-1-k] = E(n)[n-h + (h-1-k)] =
   // h-1-e[h-1-k] = e[k] = n-1-E(n)[k]; the upper half follows from the lower by that symmetry.
   if (FOrder.size() != FEqualCount) {
-    std::vector<int32_t> Order(static_cast<size_t>(N));
+    std::vector<size_t> Order(FOrder.size());
     std::iota(Order.begin(), Order.end(), 0);
-    auto Same = [](int32_t, int32_t) { return 0; };
+    auto Same = [](size_t, size_t) { return 0; };
     if (N > 1) cp::QuickSort(Order.data(), 0, N - 1, Same);
     FEqualPairs.clear();
-    for (int32_t K = 0; K < N; ++K)
-      if (Order[static_cast<size_t>(K)] > K) FEqualPairs.emplace_back(K, Order[static_cast<size_t>(K)]);
+    for (size_t K = 0; K < Order.size(); ++K)
+      if (Order[K] > K) FEqualPairs.emplace_back(K, Order[K]);
     FEqualCount = FOrder.size();
   }
-  ExchangeEqual();
+  return true;
 }
 
 }  // namespace plexa

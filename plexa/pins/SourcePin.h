@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,40 +38,29 @@ struct TSinkLink {
 };
 
 // A source pin's links: records that stay where they were made, and the link order as the
-// records' places. Only the pin changes them. A dropped link leaves its record empty, in its
-// place in the order, until no send runs and the order is next read by position (or the empty
-// places are half of it), so that dropping any link costs the same and a send's positions hold.
+// records' places. Only the pin changes them. A dropped link's record is emptied and keeps its
+// place in the order until no send runs and the order is read by position or sorted, or the
+// empty places outnumber the links: dropping any link costs the same, and a send's places hold.
 class TSinkLinks {
  public:
+  // Visits the live links in link order.
   class TIterator {
    public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = TSinkLink;
-    using difference_type = std::ptrdiff_t;
-    using reference = const TSinkLink&;
-    using pointer = const TSinkLink*;
-    TIterator() = default;
-    TIterator(const TSinkLinks* Links, size_t At) : FLinks(Links), FAt(At) { SkipDropped(); }
+    TIterator(const TSinkLinks* Links, size_t At) : FLinks(Links), FAt(At) { Skip(); }
     const TSinkLink& operator*() const { return FLinks->Record(FAt); }
-    const TSinkLink* operator->() const { return &**this; }
     TIterator& operator++() {
       ++FAt;
-      SkipDropped();
+      Skip();
       return *this;
     }
-    TIterator operator++(int) {
-      TIterator T = *this;
-      ++*this;
-      return T;
-    }
-    friend bool operator==(const TIterator& A, const TIterator& B) { return A.FAt == B.FAt; }
+    bool operator==(const TIterator& Other) const { return FAt == Other.FAt; }
 
    private:
-    void SkipDropped() {
+    void Skip() {
       while (FAt < FLinks->FOrder.size() && !FLinks->Record(FAt).Sink) ++FAt;
     }
-    const TSinkLinks* FLinks = nullptr;
-    size_t FAt = 0;
+    const TSinkLinks* FLinks;
+    size_t FAt;
   };
 
   int32_t Count() const { return static_cast<int32_t>(FOrder.size()) - FDropped; }
@@ -86,41 +74,36 @@ class TSinkLinks {
   friend class TPXSourcePin;
   const TSinkLink& Record(size_t At) const { return FRecords[static_cast<size_t>(FOrder[At])]; }
   size_t SlotAt(int32_t Index) const;
-  // SlotAt, after taking the dropped links out of the order when no send runs.
+  // SlotAt, the empty places taken out first when no send runs.
   size_t Place(int32_t Index);
+  // The index among the live links of the live one at place At.
+  int32_t IndexAt(size_t At) const;
   size_t Add(TPXSinkPin* Sink, TPXStreamHandler Handler);
   void Drop(size_t Slot);
-  void DropAll();
-  void Bump(size_t Slot);
-  void SetPenalty(size_t Slot, int32_t Value);
-  // The index among the live links of the link at position At of the order, or -1 when it was
-  // dropped. Gone counts the dropped links before At as of Drops; both are updated here.
-  int32_t IndexOf(size_t At, int32_t& Gone, uint64_t& Drops) const;
-  void DecayAndSort() {
-    // While no handler pushes back every penalty stays 0: nothing to decay, and the sort's
-    // order of equal keys is known for the count.
-    if ((FPenalized | FDropped | FSending) == 0 && FEqualCount == FOrder.size())
-      ExchangeEqual();
-    else
-      DecayAndSortAll();
-  }
-  void DecayAndSortAll();
-  void ExchangeEqual() {
-    int32_t* Order = FOrder.data();
-    for (const auto& [A, B] : FEqualPairs) std::swap(Order[A], Order[B]);
-  }
   void Compact();
+  void SetPenalty(size_t Slot, int32_t Value);  // held within 0 .. 10003
+  void Bump(size_t Slot) {
+    if (FRecords[Slot].Penalty < 10000) SetPenalty(Slot, FRecords[Slot].Penalty + 4);
+  }
+  void DecayAndSort() {
+    // While no handler pushes back every penalty stays 0: nothing decays, and the sort's order
+    // of equal keys is known for the count.
+    if (((FPenalized | FDropped | FSending) == 0 && FEqualCount == FOrder.size()) ||
+        DecayAndSortAll())
+      for (const auto& [A, B] : FEqualPairs) std::swap(FOrder[A], FOrder[B]);
+  }
+  // Answers true when every penalty is equal and FEqualPairs is the order for the count.
+  bool DecayAndSortAll();
 
   std::vector<TSinkLink> FRecords;
-  std::vector<int32_t> FOrder;  // places of the records, in link order
-  std::vector<int32_t> FFree;   // places of records that are in no order, to reuse
-  int32_t FDropped = 0;         // entries of FOrder whose record is empty
-  int32_t FLast = -1;           // the position in FOrder of the last live link
+  std::vector<int32_t> FOrder;  // places of records, in link order
+  std::vector<int32_t> FFree;   // places of records in no order, to reuse
+  int32_t FDropped = 0;         // places in FOrder whose record is empty
+  int32_t FLast = -1;           // the place in FOrder of the last live link
   int32_t FPenalized = 0;       // live links with a penalty above 0
   int32_t FSending = 0;         // sends running on the pin
-  uint64_t FDrops = 0;          // links dropped so far
   // What the sort exchanges when FEqualCount penalties are all equal.
-  std::vector<std::pair<int32_t, int32_t>> FEqualPairs;
+  std::vector<std::pair<size_t, size_t>> FEqualPairs;
   size_t FEqualCount = ~size_t{0};
 };
 
@@ -169,19 +152,17 @@ class TPXSourcePin : public TPXPin {
   // Noted in the class information of every class derived from this one (see TClassDef): the
   // class keeps this class's SinkCount, SinkAt and SinkHandler, so that a pass may read the
   // records itself. &T::SinkCount names this class's member exactly when no class between
-  // declares its own.
+  // declares its own; one out of reach counts as overridden.
   static constexpr uint32_t ctKeepsSinkAccessors = 1;
   template <class T>
   static constexpr uint32_t ClassTraits() {
-    if constexpr (requires { &T::SinkCount; &T::SinkAt; &T::SinkHandler; })
-      return std::is_same_v<decltype(&T::SinkCount), int32_t (TPXSourcePin::*)()> &&
-                     std::is_same_v<decltype(&T::SinkAt), TPXSinkPin* (TPXSourcePin::*)(int32_t)> &&
-                     std::is_same_v<decltype(&T::SinkHandler),
-                                    TPXStreamHandler (TPXSourcePin::*)(int32_t)>
-                 ? ctKeepsSinkAccessors
-                 : 0;
-    else
-      return 0;  // one of them is out of reach: go through them
+    using P = TPXSourcePin;
+    constexpr bool Keeps = requires {
+      requires std::is_same_v<decltype(&T::SinkCount), decltype(&P::SinkCount)> &&
+                   std::is_same_v<decltype(&T::SinkAt), decltype(&P::SinkAt)> &&
+                   std::is_same_v<decltype(&T::SinkHandler), decltype(&P::SinkHandler)>;
+    };
+    return Keeps ? ctKeepsSinkAccessors : 0;
   }
 
   // Links by path name.
@@ -215,9 +196,7 @@ class TPXSourcePin : public TPXPin {
   // Drops Sink's record without resolving first; calls nothing.
   void EraseLinkOf(TPXSinkPin* Sink);
   void DestroyLinks();
-  // The two loops of a pass; they answer false when the pin is gone. ServeLinks reads the
-  // records itself, for classes that keep the accessors.
-  bool ServeLinks(int32_t Value, int32_t Extra, const TPinDestroyWatch& Watch);
+  // The loop of a pass for classes that override the accessors; false when the pin is gone.
   bool ServeThroughAccessors(int32_t Value, int32_t Extra, const TPinDestroyWatch& Watch);
   bool KeepsSinkAccessors() const {
     // The class changes only while the object is made or destroyed: the answer is kept for it.

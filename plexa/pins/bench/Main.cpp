@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <plexa/pins/bench/ValueTables.h>
+
 namespace {
 
 struct TMeasure {
   double Ns = 0;  // real time per iteration
+  double BestNs = 0;  // the best repetition's, where the benchmark reports it ("min")
   bool FromMedian = false;
   std::map<std::string, double> Counters;
 };
@@ -22,6 +25,11 @@ class TTableReporter : public benchmark::ConsoleReporter {
     // With repetitions the table shows their medians; without, the one run.
     for (const Run& R : Runs) {
       if (R.error_occurred || R.iterations == 0) continue;
+      if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "min") {
+        Measures[R.run_name.str()].BestNs =
+            R.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(R.time_unit) * 1e9;
+        continue;
+      }
       const bool Median = R.run_type == Run::RT_Aggregate && R.aggregate_name == "median";
       if (!Median && R.run_type != Run::RT_Iteration) continue;
       TMeasure& M = Measures[R.run_name.str()];
@@ -97,7 +105,7 @@ void PrintTable(const TTableReporter& T) {
   if (const TMeasure* B = Find(T, "BM_BytesPerLink/iterations:3"))
     std::printf("heap bytes per link: %.1f\n", B->Counters.count("bytes_per_link") ? B->Counters.at("bytes_per_link") : 0.0);
 
-  std::printf("\nReading a form of N links, ms (last columns: N = 10000 against N = 1000, and against the same form without links)\n\n");
+  std::printf("\nReading a form of N links, ms, the best repetition (last columns: N = 10000 against N = 1000, and against the same form without links)\n\n");
   std::printf("| layout | N = 100 | N = 1000 | N = 10000 | 10000 / 1000 | 10000 / without links |\n");
   std::printf("|---|---|---|---|---|---|\n");
   const char* Layouts[] = {"both ends, labels first", "both ends, clock first", "source end only",
@@ -105,7 +113,7 @@ void PrintTable(const TTableReporter& T) {
   auto Read = [&](int N, int Layout) {
     const TMeasure* M = Find(T, "BM_ReadForm/N:" + std::to_string(N) + "/layout:" +
                                     std::to_string(Layout) + "/manual_time");
-    return M ? M->Ns / 1e6 : 0;
+    return M ? (M->BestNs > 0 ? M->BestNs : M->Ns) / 1e6 : 0;
   };
   for (int L = 0; L < 5; ++L) {
     const double A = Read(100, L), B = Read(1000, L), C = Read(10000, L), Bare = Read(10000, 4);
@@ -129,6 +137,13 @@ int main(int argc, char** argv) {
   TTableReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   PrintTable(Reporter);
+  plexa::bench::PrintValueTables([&](const std::string& Run, const std::string& Counter) {
+    const TMeasure* M = Find(Reporter, Run);
+    if (!M) return 0.0;
+    if (Counter == "ns") return M->Ns;
+    auto C = M->Counters.find(Counter);
+    return C == M->Counters.end() ? 0.0 : C->second;
+  });
   benchmark::Shutdown();
   return 0;
 }

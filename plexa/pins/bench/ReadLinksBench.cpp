@@ -5,6 +5,7 @@
 // resolves waits in another loaded form, against the same with nothing pending.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ struct TEnvironment {
   TEnvironment() { plexa::RegisterTestComponents(); }
 };
 
+// Times ReadComponentFromBytes alone: making the form, converting and freeing are left out.
+// With repetitions it also reports the best one ("min"), which the table shows.
 void BM_ReadForm(benchmark::State& State) {
   TEnvironment Env;
   const int N = static_cast<int>(State.range(0));
@@ -74,10 +77,10 @@ void BM_ReadForm(benchmark::State& State) {
     auto* Form = cp::TCustomForm::CreateNew<TBenchForm>(cp::Application);
     const auto Start = std::chrono::steady_clock::now();
     cp::ReadComponentFromBytes(Form, Bytes);
-    auto* Clock = dynamic_cast<plexa::TSTestClockComponent*>(Form->FindComponent("Clock1"));
-    const int32_t Links = Clock ? Clock->Output()->SinkCount() : -1;  // the last pass, if any
     const auto Stop = std::chrono::steady_clock::now();
     State.SetIterationTime(std::chrono::duration<double>(Stop - Start).count());
+    auto* Clock = dynamic_cast<plexa::TSTestClockComponent*>(Form->FindComponent("Clock1"));
+    const int32_t Links = Clock ? Clock->Output()->SinkCount() : -1;
     if (Links != (Layout == NoLinks ? 0 : N) || !plexa::AllResolved)
       State.SkipWithError("the links were not all made");
     Form->Free();
@@ -88,6 +91,9 @@ BENCHMARK(BM_ReadForm)
     ->ArgNames({"N", "layout"})
     ->ArgsProduct({{100, 1000, 10000}, {BothLabelsFirst, BothClockFirst, SourceOnly, SinksOnly, NoLinks}})
     ->UseManualTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& V) {
+      return *std::min_element(V.begin(), V.end());
+    })
     ->Unit(benchmark::kMillisecond);
 
 // Freeing a form just read (links stored at both ends, labels first): the components leave

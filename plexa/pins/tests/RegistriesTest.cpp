@@ -1,5 +1,8 @@
 // Roots, the pending registries and the resolution pass, including passes whose handlers
 // destroy pins, passes ended by errors, and the passes that a dying pin runs itself.
+#include <algorithm>
+#include <cstring>
+
 #include <plexa/pins/tests/TestPins.h>
 
 namespace plexa::test {
@@ -222,6 +225,33 @@ TEST_F(RegistriesTest, AMemberWhoseRetryEndedWithAnErrorIsRetriedByTheNextPass) 
   EXPECT_TRUE(PendingSinks->Empty());
   EXPECT_TRUE(AllResolved);
   EXPECT_EQ(HS->Output->Calls.size(), 1u);  // announced once
+}
+
+// A name whose lookup has just found no component of its name under the pin's own root waits
+// without making a pass due: a pass would look at nothing that has changed. One that may name
+// a pin under another root is retried by the next pass, which links it there.
+TEST_F(RegistriesTest, ANameJustLookedUpInVainMakesNoPassDueUnlessAnotherRootMayHoldIt) {
+  auto* Form2 = TComponent::Create<cp::TForm>(cp::Application);
+  Form2->SetName("Form2");
+  THost* HS = THost::Make(Form2, "HS", true, false);
+  PendingSink("H0", "Nowhere.Output");
+  ResolvePendingLinks(Form);
+  ASSERT_TRUE(NoPassDue());
+  const struct {
+    const char* Name;
+    bool Links;  // a pass finds it, in Form2
+  } Cases[] = {{"HS.Output", false}, {"Form2.HS.Output", true}, {"Nowhere.Pins._Pin0", false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TValueSink* K = PendingSink(std::string("K") + std::to_string(&C - Cases), C.Name);
+    const bool TwoParts = std::count(C.Name, C.Name + strlen(C.Name), '.') == 1;
+    EXPECT_EQ(NoPassDue(), TwoParts);
+    EXPECT_EQ(K->IsConnected(), C.Links);
+    EXPECT_TRUE(NoPassDue());
+  }
+  while (Form->ComponentCount() > 0) cp::Free(Form->Components(0));
+  EXPECT_EQ(HS->Output->SinkCount(), 0);
+  Form2->Free();
 }
 
 TEST_F(RegistriesTest, TheWalkSurvivesMembersThatHandlersDestroy) {

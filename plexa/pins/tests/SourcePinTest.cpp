@@ -539,111 +539,232 @@ TEST_F(SourcePinTest, DroppingLinksLeavesTheSinksOwnHandlerAndNames) {
   StreamTypeNames.Clear();
 }
 
-TEST_F(SourcePinTest, PassesAgreeWithThePlainPassOnRandomAnswersAndLinks) {
-  // The same random passes over a source of this class (which reads its records itself), one
-  // that goes through its accessors, and a plain model of a pass (serve in order with the live
-  // count for the last flag, raise push-backs by 4 below 10000, decay, then the list's sort).
-  std::mt19937 Rng(7);
-  auto Pick = [&](int N) { return std::uniform_int_distribution<int>(0, N - 1)(Rng); };
-  TForwardingSource Through(&Owner);
-  std::vector<std::unique_ptr<TValueSink>> Mine, Theirs;
-  struct TModel {
-    char Label;
-    int32_t Penalty;
+// The plain pass that source pins are compared with, step by step on a list of labels and
+// penalties: serve the links there at the start that are still there at their turn, in order,
+// dfLast to the one that is then the last; a handler's acts change the list at once (a link made
+// is announced and waits); push-backs raise by 4 below 10000; then decay and the list's sort.
+// Each fault is planted in it to show that the comparison catches it.
+enum class TFault { None, OrderKeepingSort, LastByPosition, ServeDroppedLinks, ServeNewLinks, NoDecay };
+
+struct TModelLink {
+  char Label;
+  int32_t Penalty;
+};
+
+// What the handler of one link does in its first call of a pass.
+struct TAct {
+  enum { Unlink, Free, Link } Kind;
+  char Label;
+};
+
+std::string PlainPass(cp::TList<TModelLink>& Links, const std::set<char>& Pushing, char Actor,
+                      const std::vector<TAct>& Acts, int Written, int32_t WrittenPenalty,
+                      TFault Fault) {
+  std::string Log;
+  auto Call = [&](char L, int Flags) {
+    Log += (Log.empty() ? "" : " ") + std::string(1, L) + ':' + std::to_string(Flags);
   };
-  cp::TList<TModel> Model;
+  auto PositionOf = [&](char L) {
+    for (int32_t K = 0; K < Links.Count(); ++K)
+      if (Links[K].Label == L) return K;
+    return -1;
+  };
+  std::vector<char> Started;
+  for (const TModelLink& M : Links) Started.push_back(M.Label);
+  std::vector<char> Serve = Started;
+  bool Acted = false;
+  for (size_t S = 0; S < Serve.size(); ++S) {
+    const char X = Serve[S];
+    const int32_t At = PositionOf(X);
+    if (At < 0 && Fault != TFault::ServeDroppedLinks) continue;
+    const bool Last = Fault == TFault::LastByPosition ? S + 1 == Started.size()
+                                                      : At >= 0 && At == Links.Count() - 1;
+    Call(X, Last ? 2 : 0);
+    if (Last && Written >= 0) Links[Written].Penalty = WrittenPenalty;
+    if (X == Actor && !Acted) {
+      Acted = true;
+      for (const TAct& A : Acts)
+        if (A.Kind == TAct::Link) {
+          Links.Add({A.Label, 0});
+          Call(A.Label, 3);
+          if (Fault == TFault::ServeNewLinks) Serve.push_back(A.Label);
+        } else if (const int32_t Gone = PositionOf(A.Label); Gone >= 0) {
+          Links.Delete(Gone);
+        }
+    }
+    const int32_t Now = PositionOf(X);
+    if (Now >= 0 && Pushing.count(X) && Links[Now].Penalty < 10000) Links[Now].Penalty += 4;
+  }
+  for (TModelLink& M : Links)
+    if (M.Penalty > 0 && Fault != TFault::NoDecay) --M.Penalty;
+  if (Fault == TFault::OrderKeepingSort) {
+    std::vector<TModelLink> V(Links.begin(), Links.end());
+    std::stable_sort(V.begin(), V.end(),
+                     [](const TModelLink& A, const TModelLink& B) { return A.Penalty < B.Penalty; });
+    for (size_t K = 0; K < V.size(); ++K) Links[static_cast<int32_t>(K)] = V[K];
+  } else {
+    Links.Sort([](const TModelLink& A, const TModelLink& B) { return A.Penalty - B.Penalty; });
+  }
+  return Log;
+}
+
+// Random passes over a source that reads its records itself and one that goes through its
+// accessors, against the plain pass: links come and go between passes and during them, handlers
+// push back, penalties are set. Answers the first difference, or the empty string.
+std::string ComparePassesWithThePlainPass(cp::TComponent* Owner, uint32_t Seed, int Steps,
+                                          TFault Fault) {
+  std::mt19937 Rng(Seed);
+  auto Pick = [&](int N) { return std::uniform_int_distribution<int>(0, N - 1)(Rng); };
+  TLogSource Plain(Owner);
+  TForwardingSource Through(Owner);
+  struct TSide {
+    TLogSource* Source;
+    std::vector<std::unique_ptr<TValueSink>> Sinks;
+    std::string Log;
+    bool Acted = false;
+    TValueSink* Linked(char L) {
+      for (auto& K : Sinks)
+        if (K->Label == L && K->SourcePin) return K.get();
+      return nullptr;
+    }
+  };
+  TSide Sides[2] = {{&Plain, {}, {}, false}, {&Through, {}, {}, false}};
+  cp::TList<TModelLink> Model;
   char Next = 'A';
-  for (int Step = 0; Step < 3000; ++Step) {
+  auto NewLabel = [&] {
+    auto Used = [&](char C) {
+      for (const TModelLink& M : Model)
+        if (M.Label == C) return true;
+      return false;
+    };
+    while (Used(Next)) Next = Next == 'z' ? 'A' : static_cast<char>(Next + 1);
+    const char L = Next;
+    Next = Next == 'z' ? 'A' : static_cast<char>(Next + 1);
+    return L;
+  };
+  auto LinkNew = [Owner](TSide& Side, char L) {
+    Side.Sinks.push_back(std::make_unique<TValueSink>(Owner, L));
+    Side.Sinks.back()->Connect(Side.Source);
+  };
+  auto Drop = [](TSide& Side, char L, bool Free) {
+    TValueSink* K = Side.Linked(L);
+    if (!K) return;
+    if (!Free) {
+      K->Connect(nullptr);
+      return;
+    }
+    for (size_t I = 0; I < Side.Sinks.size(); ++I)
+      if (Side.Sinks[I].get() == K) {
+        Side.Sinks.erase(Side.Sinks.begin() + static_cast<std::ptrdiff_t>(I));
+        break;
+      }
+  };
+  std::string Failure;
+  for (int Step = 0; Step < Steps && Failure.empty(); ++Step) {
     const int Kind = Pick(10);
     if (Kind == 0 && Model.Count() < 40) {
       // Several at once, so that counts change by more than one; never more than the labels.
       for (int K = Pick(20); K >= 0 && Model.Count() < 50; --K) {
-        auto Used = [&](char C) {
-          for (const TModel& M : Model)
-            if (M.Label == C) return true;
-          return false;
-        };
-        while (Used(Next)) Next = Next == 'z' ? 'A' : static_cast<char>(Next + 1);
-        Mine.push_back(std::make_unique<TValueSink>(&Owner, Next));
-        Theirs.push_back(std::make_unique<TValueSink>(&Owner, Next));
-        ASSERT_TRUE(Mine.back()->Connect(&Source));
-        ASSERT_TRUE(Theirs.back()->Connect(&Through));
-        Model.Add({Next, 0});
-        Next = Next == 'z' ? 'A' : static_cast<char>(Next + 1);
+        const char L = NewLabel();
+        for (TSide& Side : Sides) LinkNew(Side, L);
+        Model.Add({L, 0});
       }
     } else if (Kind == 1 && Model.Count() > 0) {
       const int I = Pick(Model.Count());
-      const char L = Model[I].Label;
+      for (TSide& Side : Sides) Drop(Side, Model[I].Label, true);
       Model.Delete(I);
-      for (auto* List : {&Mine, &Theirs})
-        for (size_t K = 0; K < List->size(); ++K)
-          if ((*List)[K]->Label == L && (*List)[K]->SourcePin) {
-            List->erase(List->begin() + static_cast<std::ptrdiff_t>(K));
-            break;
-          }
     } else if (Kind == 2 && Model.Count() > 0) {
-      // A penalty written from outside a pass is what the next pass sorts by.
+      // A penalty set between passes is what the next pass sorts by.
       const int I = Pick(Model.Count());
       const int32_t P = Pick(3) == 0 ? Pick(12) : Model[0].Penalty;
       Model[I].Penalty = P;
-      for (TPXSourcePin* S : {static_cast<TPXSourcePin*>(&Source), static_cast<TPXSourcePin*>(&Through)})
-        S->SetPenalty(I, P);
+      for (TSide& Side : Sides) Side.Source->SetPenalty(I, P);
     } else {
       std::set<char> Pushing;
       const int Pushers = Pick(4) == 0 ? Pick(4) : 0;  // mostly equal penalties
-      // Sometimes the last handler of the pass sets a penalty, by its position before the pass.
-      const int Written = Model.Count() > 0 && Pick(4) == 0 ? Pick(Model.Count()) : -1;
-      const int32_t WrittenPenalty = Pick(3) == 0 ? Pick(12) : 0;
-      for (TLogSource* S : {static_cast<TLogSource*>(&Source), static_cast<TLogSource*>(&Through)}) {
-        S->OnCall = nullptr;
-        if (Written < 0) continue;
-        S->OnCall = [S, Written, WrittenPenalty](IPXPin*, TPXDispatchFlags Flags) {
-          if (Flags.Contains(dfLast)) S->SetPenalty(Written, WrittenPenalty);
+      for (int K = 0; K < Pushers && Model.Count() > 0; ++K)
+        Pushing.insert(Model[Pick(Model.Count())].Label);
+      if (Pick(20) == 0)  // all at once: equal again, above 0
+        for (const TModelLink& M : Model) Pushing.insert(M.Label);
+      // Sometimes one handler links, unlinks or frees sinks, itself included; otherwise the
+      // last handler may set a penalty, by its position before the pass.
+      char Actor = 0;
+      std::vector<TAct> Acts;
+      int Written = -1;
+      int32_t WrittenPenalty = 0;
+      if (Model.Count() > 0 && Pick(3) == 0) {
+        Actor = Model[Pick(Model.Count())].Label;
+        for (int K = 1 + Pick(3); K > 0; --K) {
+          const int What = Pick(3);
+          if (What == 2 && Model.Count() < 45)
+            Acts.push_back({TAct::Link, NewLabel()});
+          else if (What < 2)
+            Acts.push_back({What == 0 ? TAct::Unlink : TAct::Free,
+                            Pick(3) == 0 ? Actor : Model[Pick(Model.Count())].Label});
+        }
+      } else if (Model.Count() > 0 && Pick(4) == 0) {
+        Written = Pick(Model.Count());
+        WrittenPenalty = Pick(3) == 0 ? Pick(12) : 0;
+      }
+      for (TSide& Side : Sides) {
+        Side.Log.clear();
+        Side.Acted = false;
+        Side.Source->Answers.clear();
+        for (auto& K : Side.Sinks)
+          if (Pushing.count(K->Label)) Side.Source->Answers[K.get()] = PushBack;
+        Side.Source->OnCall = [&, Side = &Side](IPXPin* Pin, TPXDispatchFlags Flags) {
+          const char L = dynamic_cast<TValueSink*>(Pin)->Label;
+          Side->Log += (Side->Log.empty() ? "" : " ") + std::string(1, L) + ':' +
+                       std::to_string(Flags.ToBits());
+          if (Flags.Contains(dfLast) && !Flags.Contains(dfLinked) && Written >= 0)
+            Side->Source->SetPenalty(Written, WrittenPenalty);
+          if (L != Actor || Side->Acted || Flags.Contains(dfLinked)) return;
+          Side->Acted = true;
+          for (const TAct& A : Acts)
+            if (A.Kind == TAct::Link)
+              LinkNew(*Side, A.Label);
+            else
+              Drop(*Side, A.Label, A.Kind == TAct::Free);
         };
       }
-      for (int K = 0; K < Pushers && Model.Count() > 0; ++K) Pushing.insert(Model[Pick(Model.Count())].Label);
-      if (Pick(20) == 0)  // all at once: equal again, above 0
-        for (const TModel& M : Model) Pushing.insert(M.Label);
-      Source.Answers.clear();
-      Through.Answers.clear();
-      for (auto& K : Mine)
-        if (Pushing.count(K->Label)) Source.Answers[K.get()] = PushBack;
-      for (auto& K : Theirs)
-        if (Pushing.count(K->Label)) Through.Answers[K.get()] = PushBack;
-      std::string Expected;
-      for (int32_t I = 0; I < Model.Count(); ++I) {
-        Expected += std::string(Expected.empty() ? "" : " ") + Model[I].Label + ':' +
-                    (I == Model.Count() - 1 ? "2" : "0");
-        if (I == Model.Count() - 1 && Written >= 0) Model[Written].Penalty = WrittenPenalty;
-        if (Pushing.count(Model[I].Label) && Model[I].Penalty < 10000) Model[I].Penalty += 4;
-      }
-      for (TModel& M : Model)
-        if (M.Penalty > 0) --M.Penalty;
-      Model.Sort([](const TModel& A, const TModel& B) { return A.Penalty - B.Penalty; });
-      Source.Calls.clear();
-      Through.Calls.clear();
+      const std::string Expected =
+          PlainPass(Model, Pushing, Actor, Acts, Written, WrittenPenalty, Fault);
       // Both ways of reading the records: with no pass due, and with one due before each read.
       if (Pick(2)) ResolvePendingLinks(nullptr);
-      Source.SendData(Step, 0);
-      Through.SendData(Step, 0);
-      Source.OnCall = nullptr;
-      Through.OnCall = nullptr;
-      ASSERT_EQ(Served(), Expected) << "step " << Step;
-      std::swap(Source.Calls, Through.Calls);
-      ASSERT_EQ(Served(), Expected) << "step " << Step;
+      for (TSide& Side : Sides) {
+        Side.Source->SendData(Step, 0);
+        Side.Source->OnCall = nullptr;
+        if (Side.Log != Expected && Failure.empty())
+          Failure = "step " + std::to_string(Step) + ": " + Side.Source->ClassName() +
+                    " served " + Side.Log + ", plain " + Expected;
+      }
     }
     std::string Labels, Pen;
-    for (const TModel& M : Model) {
+    for (const TModelLink& M : Model) {
       Labels += M.Label;
       Pen += (Pen.empty() ? "" : " ") + std::to_string(M.Penalty);
     }
-    ASSERT_EQ(Order(Source), Labels) << "step " << Step;
-    ASSERT_EQ(Order(Through), Labels) << "step " << Step;
-    ASSERT_EQ(Penalties(Source), Pen) << "step " << Step;
-    ASSERT_EQ(Penalties(Through), Pen) << "step " << Step;
+    for (TSide& Side : Sides)
+      if (Failure.empty() && (Order(*Side.Source) != Labels || Penalties(*Side.Source) != Pen))
+        Failure = "step " + std::to_string(Step) + ": " + Side.Source->ClassName() + " order " +
+                  Order(*Side.Source) + " (" + Penalties(*Side.Source) + "), plain " + Labels +
+                  " (" + Pen + ")";
   }
-  Mine.clear();
-  Theirs.clear();
+  for (TSide& Side : Sides) Side.Sinks.clear();
+  return Failure;
+}
+
+TEST_F(SourcePinTest, PassesAgreeWithThePlainPassOnRandomAnswersLinksAndHandlers) {
+  for (uint32_t Seed : {7u, 8u, 9u})
+    EXPECT_EQ(ComparePassesWithThePlainPass(&Owner, Seed, 3000, TFault::None), "")
+        << "seed " << Seed;
+}
+
+TEST_F(SourcePinTest, TheComparisonWithThePlainPassCatchesPlantedFaults) {
+  for (TFault F : {TFault::OrderKeepingSort, TFault::LastByPosition, TFault::ServeDroppedLinks,
+                   TFault::ServeNewLinks, TFault::NoDecay})
+    EXPECT_NE(ComparePassesWithThePlainPass(&Owner, 7, 3000, F), "")
+        << "fault " << static_cast<int>(F);
 }
 
 TEST_F(SourcePinTest, ADestroyWatchIsGivenBackWhenThePinLives) {

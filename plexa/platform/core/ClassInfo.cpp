@@ -158,6 +158,12 @@ TClass GetClass(std::string_view Name) {
   return It == Registry().end() ? nullptr : It->second;
 }
 
+std::vector<TClass> RegisteredClasses() {
+  std::vector<TClass> Classes;
+  for (const auto& [Name, Class] : Registry()) Classes.push_back(Class);
+  return Classes;
+}
+
 const TClassInfo& FindClass(std::string_view Name) {
   if (TClass C = GetClass(Name)) return *C;
   throw EClassNotFound("Class " + std::string(Name) + " not found");

@@ -157,6 +157,8 @@ void RegisterClass(const TClassInfo& Class);
 void UnRegisterClass(const TClassInfo& Class);
 TClass GetClass(std::string_view Name);           // nullptr when unknown
 const TClassInfo& FindClass(std::string_view Name);  // raises EClassNotFound
+// Every registered class, by name (a designer's palette).
+std::vector<TClass> RegisteredClasses();
 
 class TObject {
  public:

@@ -70,6 +70,9 @@ const TClassInfo& TComponent::StaticClass() {
 TComponent::TComponent(TComponent* AOwner) {
   // Nothing can find a component before it has a name or components of its own.
   if (AOwner) AOwner->Insert(this, false);
+  // What a designer creates, or reads into a form it designs, is designed too, from the start:
+  // a component's own steps (its Loaded, say) see the design state.
+  if (AOwner && AOwner->IsDesigning()) FComponentState.Include(csDesigning);
 }
 
 TComponent::~TComponent() {
@@ -176,6 +179,7 @@ void TComponent::SetReference(bool Enable) {
 
 void TComponent::InsertComponent(TComponent* AComponent) {
   Insert(AComponent, true);
+  if (IsDesigning() && !AComponent->IsDesigning()) AComponent->SetDesigning(true);
 }
 
 void TComponent::Insert(TComponent* AComponent, bool Notify) {

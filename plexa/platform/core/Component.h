@@ -94,7 +94,8 @@ class TComponent : public TPersistent {
   template <class F>
   bool ForEachNamed(std::string_view AName, F&& Visit) const;
 
-  // Takes AComponent into this component's ownership (out of its previous owner's).
+  // Takes AComponent into this component's ownership (out of its previous owner's). A
+  // component created or taken in by a designing owner is designing too.
   void InsertComponent(TComponent* AComponent);
   // Gives up ownership of AComponent without freeing it.
   void RemoveComponent(TComponent* AComponent);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include <plexa/platform/core/Text.h>
+#include <plexa/platform/core/Threads.h>
 
 namespace cp {
 
@@ -549,6 +550,7 @@ void TReader::DefineIntegerProperty(std::string_view Name, const std::function<v
 // ---- Components ---------------------------------------------------------------------------
 
 void TReader::ReadRootComponent(TComponent* Root) {
+  CheckGuiThread("Reading a form (TReader::ReadRootComponent)");
   if (!Root) throw EReadError("No root component to read into");
   FRoot = Root;
   FLoaded.clear();

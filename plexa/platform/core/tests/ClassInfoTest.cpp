@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -303,8 +304,14 @@ TEST(ClassRegistryTest, FindsRegisteredClassesByName) {
   RegisterClass(TComponent::StaticClass());
   EXPECT_EQ(GetClass("TComponent"), &TComponent::StaticClass());
   EXPECT_EQ(&FindClass("TComponent"), &TComponent::StaticClass());
+  auto Listed = [] {
+    std::vector<TClass> All = RegisteredClasses();
+    return std::find(All.begin(), All.end(), &TComponent::StaticClass()) != All.end();
+  };
+  EXPECT_TRUE(Listed());
   UnRegisterClass(TComponent::StaticClass());
   EXPECT_EQ(GetClass("TComponent"), nullptr);
+  EXPECT_FALSE(Listed());
   try {
     FindClass("TNowhere");
     FAIL();

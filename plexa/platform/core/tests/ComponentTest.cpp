@@ -133,6 +133,15 @@ TEST(ComponentTest, DesignModeAndLoadingState) {
   Child->SetDesigning(false, false);
   EXPECT_FALSE(Child->IsDesigning());
   EXPECT_TRUE(Grandchild->IsDesigning());
+  // Created, or taken in, by a designing owner: designing from the start.
+  auto* Born = new TComponent(&Root);
+  EXPECT_TRUE(Born->IsDesigning());
+  EXPECT_FALSE((new TComponent(Child))->IsDesigning());
+  TComponent Loose(nullptr);
+  auto* Moved = new TComponent(&Loose);
+  EXPECT_FALSE(Moved->IsDesigning());
+  Root.InsertComponent(Moved);
+  EXPECT_TRUE(Moved->IsDesigning());
 
   Child->SetLoading(true);
   EXPECT_EQ(Child->ComponentState(), TComponentState{csLoading});

@@ -1,0 +1,52 @@
+// Threads. Components, forms, pins and the widget set belong to one thread, the GUI thread: the
+// one that runs the message loop. Other threads hand work to it by posting (TWidgetSet::Post,
+// and for values a posting source pin); the framework's operations check, in builds with thread
+// checks, that they are called on the GUI thread, and refuse with EThreadError when not.
+#pragma once
+
+#include <atomic>
+
+#include <plexa/platform/core/Errors.h>
+
+// Thread checks are on in every build: the check is a comparison of two addresses, under 1 % of a
+// send to 16 sinks (pins_bench). Define PLX_THREAD_CHECKS as 0 to leave them out.
+#ifndef PLX_THREAD_CHECKS
+#define PLX_THREAD_CHECKS 1
+#endif
+
+namespace cp {
+
+// A framework operation called on another thread than the GUI thread.
+class EThreadError : public EInvalidOperation {
+ public:
+  using EInvalidOperation::EInvalidOperation;
+};
+
+namespace detail {
+// A variable of every thread, and the GUI thread's one: a thread is the GUI thread when the two
+// are one, which takes no call to find out.
+extern constinit thread_local const char ThreadMark;
+extern std::atomic<const void*> GuiThreadMark;
+[[noreturn]] void RaiseNotGuiThread(const char* What);
+}  // namespace detail
+
+// Whether the calling thread is the GUI thread: the thread that started the program (that ran
+// static initialisation, then main), unless SetGuiThread named another.
+inline bool IsGuiThread() noexcept {
+  return &detail::ThreadMark == detail::GuiThreadMark.load(std::memory_order_relaxed);
+}
+// Makes the calling thread the GUI thread, for a program that runs its message loop on another
+// thread than the one that started it; call it before the program's units start.
+void SetGuiThread() noexcept;
+
+inline constexpr bool ThreadChecks = PLX_THREAD_CHECKS != 0;
+
+// What, called on another thread than the GUI thread, raises EThreadError naming What; in builds
+// without thread checks it does nothing.
+inline void CheckGuiThread(const char* What) {
+  if constexpr (ThreadChecks)
+    if (!IsGuiThread()) [[unlikely]]
+      detail::RaiseNotGuiThread(What);
+}
+
+}  // namespace cp
