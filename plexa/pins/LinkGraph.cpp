@@ -68,8 +68,7 @@ using TNameIndex = std::unordered_map<std::string, int32_t, TStringHash, std::eq
 
 class TDotWriter {
  public:
-  explicit TDotWriter(const TPXLinkGraph& Graph)
-      : FGraph(Graph), FSingle(Graph.Roots.size() == 1) {
+  explicit TDotWriter(const TPXLinkGraph& Graph) : FGraph(Graph), FSingle(Graph.Roots.size() == 1) {
     IndexRoots();
     for (size_t R = 0; R < Graph.Roots.size(); ++R)
       for (const TPXLinkGraphLink& L : Graph.Roots[R].Links) AddLink(static_cast<int32_t>(R), L);
@@ -97,8 +96,7 @@ class TDotWriter {
         const TPXLinkGraphRoot& Root = FGraph.Roots[R];
         S += "  subgraph " + Id("cluster_" + FRoots[R].Key) + " {\n";
         S += "    label=" +
-             Quoted((Root.Name.empty() ? "(unnamed)" : Root.Name) + ": " + Root.ClassName) +
-             ";\n";
+             Quoted((Root.Name.empty() ? "(unnamed)" : Root.Name) + ": " + Root.ClassName) + ";\n";
         WriteRoot(S, static_cast<int32_t>(R), "    ");
         S += "  }\n";
       }
@@ -117,8 +115,12 @@ class TDotWriter {
           if (!E.Link->Label.empty()) Attr = "label=" + Quoted(E.Link->Label);
           break;
       }
-      S += "  " + Id(FNodes[E.From].Key) + " -> " + Id(FNodes[E.To].Key) +
-           (Attr.empty() ? "" : " [" + Attr + "]") + ";\n";
+      S += "  ";
+      S += FNodes[E.From].Id;
+      S += " -> ";
+      S += FNodes[E.To].Id;
+      if (!Attr.empty()) S += " [" + Attr + "]";
+      S += ";\n";
     }
     S += "}\n";
     return S;
@@ -126,9 +128,10 @@ class TDotWriter {
 
  private:
   struct TNode {
-    std::string Key;   // the node's identity: its path, qualified with its root's when several
-    std::string Text;  // what it shows: the path below its component, or the whole name
-    int32_t Root = -1;       // the root it is drawn in; -1: outside every root
+    std::string Key;    // the node's identity: its path, qualified with its root's when several
+    std::string Id;     // Key as DOT writes it
+    std::string Text;   // what it shows: the path below its component, or the whole name
+    int32_t Root = -1;  // the root it is drawn in; -1: outside every root
     int32_t Component = -1;  // the component it is drawn in (the first of its name); -1: none
     bool Bad = false;        // a name that matches no pin
   };
@@ -139,8 +142,8 @@ class TDotWriter {
   struct TRootIndex {
     std::string Key;  // the prefix of its nodes' keys when there are several roots
     TNameIndex Components;
-    std::vector<int32_t> FirstOfName;                // per component
-    std::vector<std::vector<size_t>> PinsOf;         // per component: its nodes, in order
+    std::vector<int32_t> FirstOfName;         // per component
+    std::vector<std::vector<size_t>> PinsOf;  // per component: its nodes, in order
     bool HasNodes = false;
   };
   struct TPairHash {
@@ -169,10 +172,9 @@ class TDotWriter {
 
   void AddLink(int32_t R, const TPXLinkGraphLink& L) {
     const size_t Holder = NodeFor(R, L.Holder, false, false);
-    const size_t Far =
-        NodeFor(R, L.Far, L.FarInOtherRoot, L.State == TPXLinkGraphState::Unmatched);
-    const std::pair<size_t, size_t> Edge = L.HolderIsSink ? std::pair(Far, Holder)
-                                                          : std::pair(Holder, Far);
+    const size_t Far = NodeFor(R, L.Far, L.FarInOtherRoot, L.State == TPXLinkGraphState::Unmatched);
+    const std::pair<size_t, size_t> Edge =
+        L.HolderIsSink ? std::pair(Far, Holder) : std::pair(Holder, Far);
     if (FDrawn.insert(Edge).second) FEdges.push_back({Edge.first, Edge.second, &L});
   }
 
@@ -191,11 +193,16 @@ class TDotWriter {
         In = -1;
       }
     }
+    // Most paths come again and again: one lookup, and no copy, for those.
+    if (FSingle || In < 0) {
+      if (auto It = FNodeOf.find(std::string_view(Path)); It != FNodeOf.end()) return It->second;
+    }
     std::string Key = FSingle || In < 0 ? Path : FRoots[In].Key + "." + std::string(Within);
-    auto [It, Added] = FNodeOf.emplace(std::move(Key), FNodes.size());
-    if (!Added) return It->second;
+    auto [It, Added] = FNodeOf.emplace(std::move(Key), static_cast<int32_t>(FNodes.size()));
+    if (!Added) return static_cast<size_t>(It->second);
     TNode N;
     N.Key = It->first;
+    N.Id = Id(N.Key);
     N.Root = In;
     N.Bad = Bad;
     if (In >= 0) {
@@ -215,7 +222,7 @@ class TDotWriter {
       FLoose.push_back(FNodes.size());
     }
     FNodes.push_back(std::move(N));
-    return It->second;
+    return static_cast<size_t>(It->second);
   }
 
   void WriteRoot(std::string& S, int32_t R, const std::string& Indent) const {
@@ -226,11 +233,11 @@ class TDotWriter {
       const std::vector<size_t>& Pins = X.PinsOf[X.FirstOfName[C]];
       if (Pins.empty()) continue;
       const TPXLinkGraphComponent& K = Root.Components[C];
-      S += Indent + "subgraph " +
-           Id("cluster_" + (FSingle ? K.Name : X.Key + "." + K.Name)) + " {\n";
+      S += Indent + "subgraph " + Id("cluster_" + (FSingle ? K.Name : X.Key + "." + K.Name)) +
+           " {\n";
       S += Indent + "  label=" + Quoted(K.Name + ": " + K.ClassName) + ";\n";
       for (size_t P : Pins)
-        S += Indent + "  " + Id(FNodes[P].Key) + " [label=" + Quoted(FNodes[P].Text) + "];\n";
+        S += Indent + "  " + FNodes[P].Id + " [label=" + Quoted(FNodes[P].Text) + "];\n";
       S += Indent + "}\n";
     }
     WriteLoose(S, FSingle ? -2 : R, Indent);
@@ -242,9 +249,10 @@ class TDotWriter {
       const TNode& N = FNodes[P];
       if (R != -2 && N.Root != R) continue;
       // Drawn with its identifier, unless that differs from what it shows.
-      const std::string Label = Id(N.Key) == Quoted(N.Text) ? "" : ", label=" + Quoted(N.Text);
-      S += Indent + Id(N.Key) +
-           (N.Bad ? " [style=\"rounded,dashed\", color=red, fontcolor=red" : " [style=\"rounded,dashed\"") +
+      const std::string Label = N.Id == Quoted(N.Text) ? "" : ", label=" + Quoted(N.Text);
+      S += Indent + N.Id +
+           (N.Bad ? " [style=\"rounded,dashed\", color=red, fontcolor=red"
+                  : " [style=\"rounded,dashed\"") +
            Label + "];\n";
     }
   }
@@ -254,7 +262,7 @@ class TDotWriter {
   std::vector<TRootIndex> FRoots;
   TNameIndex FRootByName;  // the first root of each name
   std::vector<TNode> FNodes;
-  std::unordered_map<std::string, size_t> FNodeOf;
+  TNameIndex FNodeOf;  // the position in FNodes
   std::vector<size_t> FLoose;
   std::vector<TEdge> FEdges;
   std::unordered_set<std::pair<size_t, size_t>, TPairHash> FDrawn;
@@ -360,8 +368,7 @@ TPXLinkGraphRoot LiveLinkGraph(cp::TComponent* Root) {
     else
       L.Holder = (E.Pin && E.Pin->OwnerComponent ? E.Pin->OwnerComponent->Name() : "") +
                  ".(unpublished pin)";
-    L.HolderIsSink =
-        E.Kind == TPXPendingKind::Source || E.Kind == TPXPendingKind::PinListSource;
+    L.HolderIsSink = E.Kind == TPXPendingKind::Source || E.Kind == TPXPendingKind::PinListSource;
     L.Far = E.AwaitedName;
     if (E.Pin && FindCandidate(E.Pin, nullptr, E.AwaitedName, true)) {
       L.State = TPXLinkGraphState::Waiting;

@@ -136,8 +136,7 @@ void Classify(const TOutline& Outline, TStoredLink& L) {
   }
   const std::string_view Name = L.Name;
   const size_t Segments = static_cast<size_t>(std::count(Name.begin(), Name.end(), '.')) + 1;
-  const bool PinListEntry =
-      Segments == 3 && Name.substr(Name.rfind('.') + 1).starts_with("_Pin");
+  const bool PinListEntry = Segments == 3 && Name.substr(Name.rfind('.') + 1).starts_with("_Pin");
   const bool OwnRoot =
       !Outline.Components.empty() && FirstSegment(Name) == Outline.Components[0].Name;
   L.Match =
@@ -260,8 +259,10 @@ plexa::TPXLinkGraph OutlineGraph(const TOutline& Outline, const TStreamLabeler& 
   plexa::TPXLinkGraphRoot& Root = G.Roots.emplace_back();
   Root.Name = Outline.Components[0].Name;
   Root.ClassName = Outline.Components[0].ClassName;
+  Root.Components.reserve(Outline.Components.size());
   for (size_t I = 1; I < Outline.Components.size(); ++I)
     Root.Components.push_back({Outline.Components[I].Name, Outline.Components[I].ClassName});
+  Root.Links.reserve(Outline.Links.size());
   for (const TStoredLink& L : Outline.Links) {
     plexa::TPXLinkGraphLink& K = Root.Links.emplace_back();
     K.Holder = L.HolderPin;

@@ -72,7 +72,9 @@ struct TOutline {
   void IndexComponents();
 
  private:
-  const TOutlineComponent* At(int32_t I) const { return I < 0 ? nullptr : &Components[static_cast<size_t>(I)]; }
+  const TOutlineComponent* At(int32_t I) const {
+    return I < 0 ? nullptr : &Components[static_cast<size_t>(I)];
+  }
   int32_t IndexOf(std::string_view PinPath) const;
   friend TOutline ReadOutline(std::span<const uint8_t>, const cp::TTextMap*);
 

@@ -33,7 +33,8 @@ const std::string& TClassStreamLabeler::Label(std::string_view SourceClass,
   auto It = FLabels.find(std::tuple(SourceClass, SourcePin, SinkClass, SinkPin));
   if (It == FLabels.end()) {
     TKey Key{SourceClass, SourcePin, SinkClass, SinkPin};
-    std::string Label = FindLabel(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
+    std::string Label =
+        FindLabel(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
     It = FLabels.emplace(std::move(Key), std::move(Label)).first;
   }
   return It->second;

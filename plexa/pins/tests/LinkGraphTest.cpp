@@ -122,8 +122,8 @@ TEST_F(LinkGraphTest, FormsReadFromDescriptionsDrawAsFormconvDrawsTheDescription
       {"stored by the sinks", LabelObject(ClockOutput) + BarObject(ClockOutput) + ClockObject("")},
       {"stored by the source", LabelObject("") + BarObject("") + ClockObject(BothSinks)},
       {"clock first", ClockObject(BothSinks) + LabelObject(ClockOutput) + BarObject("")},
-      {"a misspelt source", LabelObject("STestClockComponen1.Output") + BarObject(ClockOutput) +
-                                ClockObject("")},
+      {"a misspelt source",
+       LabelObject("STestClockComponen1.Output") + BarObject(ClockOutput) + ClockObject("")},
       {"a misspelt source, linked by the clock",
        LabelObject("STestClockComponen1.Output") + BarObject("") + ClockObject(BothSinks)},
       {"(Disconnected)", LabelObject(Disconnected) + BarObject(ClockOutput) + ClockObject("")},
@@ -141,7 +141,8 @@ TEST_F(LinkGraphTest, FormsReadFromDescriptionsDrawAsFormconvDrawsTheDescription
 }
 
 TEST_F(LinkGraphTest, NamesStillPendingAreDrawnAsTheNextPassWouldTakeThem) {
-  TPinDemoForm* Form = Read(FormHead() + LabelObject("") + BarObject("") + ClockObject("") + "end\n");
+  TPinDemoForm* Form =
+      Read(FormHead() + LabelObject("") + BarObject("") + ClockObject("") + "end\n");
   TTestSinkPin* Label = Form->STestLabelComponent1->Input();
   TTestSinkPin* Bar = Form->STestProgressComponent1->Input();
   // A name no component bears yet, one whose pin the clock does not publish, and one of a root

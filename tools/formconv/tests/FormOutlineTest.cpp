@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
@@ -108,8 +108,8 @@ TEST(FormOutlineTest, TheDemoFormsLinkGraph) {
   plexa::RegisterTestComponents();
   plexa::RegisterStreamName(plexa::IIntegerStream::IID, "IIntegerStream");
   TClassStreamLabeler Labeler;
-  const TDotGraph G(LinkGraphDot(FromText(DemoForm()),
-                            [&](const std::string& A, const std::string& B, const std::string& C,
+  const TDotGraph G(LinkGraphDot(
+      FromText(DemoForm()), [&](const std::string& A, const std::string& B, const std::string& C,
                                 const std::string& D) { return Labeler.Label(A, B, C, D); }));
 
   EXPECT_EQ(G.Name, "Form1");
@@ -218,7 +218,8 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
   size_t Clacks = 0;
   for (const auto& [Node, Data] : T.Nodes)
     if (Data.Clusters.empty()) {
-      EXPECT_NE(Data.Attributes.find("label=\"Clack?.Output\""), std::string::npos) << Data.Attributes;
+      EXPECT_NE(Data.Attributes.find("label=\"Clack?.Output\""), std::string::npos)
+          << Data.Attributes;
       ++Clacks;
     }
   EXPECT_EQ(Clacks, 2u) << TwinsDot;
@@ -275,7 +276,8 @@ std::string CompareWithScan(const TLookup& Find) {
     for (int I = 0; I < Count; ++I) {
       const std::string& N = Names[Random() % Names.size()];
       Text += "  object " + N + ": T" + std::to_string(I) + "\n";
-      if (Random() % 4 == 0) Text += "    object " + Names[Random() % Names.size()] + ": TNested\n    end\n";
+      if (Random() % 4 == 0)
+        Text += "    object " + Names[Random() % Names.size()] + ": TNested\n    end\n";
       Text += "  end\n";
     }
     Text += "end\n";
@@ -289,8 +291,9 @@ std::string CompareWithScan(const TLookup& Find) {
 }
 
 TEST(FormOutlineTest, FindingComponentsByTheirIndexAnswersAsAScan) {
-  EXPECT_EQ(CompareWithScan([](const TOutline& O, std::string_view N) { return O.FindComponent(N); }),
-            "");
+  EXPECT_EQ(
+      CompareWithScan([](const TOutline& O, std::string_view N) { return O.FindComponent(N); }),
+      "");
   // The comparison tells a lookup that answers the last of equal names, or the root.
   EXPECT_NE(CompareWithScan([](const TOutline& O, std::string_view N) {
               const TOutlineComponent* Found = nullptr;
@@ -350,7 +353,8 @@ TEST(FormOutlineTest, ALabelersKeptAnswersAreTheAnswersOfAFreshOne) {
   std::map<std::pair<std::string, std::string>, std::string> ByClasses;
   auto KeptByClasses = [&](auto& A, auto& B, auto& C, auto& D) {
     auto It = ByClasses.find({A, C});
-    if (It == ByClasses.end()) It = ByClasses.emplace(std::pair(A, C), Kept.Check(A, B, C, D)).first;
+    if (It == ByClasses.end())
+      It = ByClasses.emplace(std::pair(A, C), Kept.Check(A, B, C, D)).first;
     return It->second;
   };
   EXPECT_NE(CompareWithFreshLabelers(
