@@ -30,7 +30,7 @@ const std::string& TClassStreamLabeler::Label(std::string_view SourceClass,
                                               std::string_view SourcePin,
                                               std::string_view SinkClass,
                                               std::string_view SinkPin) {
-  auto It = FLabels.find(std::tuple(SourceClass, SourcePin, SinkClass, SinkPin));
+  auto It = FLabels.find(TView(SourceClass, SourcePin, SinkClass, SinkPin));
   if (It == FLabels.end()) {
     TKey Key{SourceClass, SourcePin, SinkClass, SinkPin};
     std::string Label =
@@ -44,7 +44,7 @@ const std::string& TClassStreamLabeler::Check(std::string_view SourceClass,
                                               std::string_view SourcePin,
                                               std::string_view SinkClass,
                                               std::string_view SinkPin) {
-  auto It = FProblems.find(std::tuple(SourceClass, SourcePin, SinkClass, SinkPin));
+  auto It = FProblems.find(TView(SourceClass, SourcePin, SinkClass, SinkPin));
   if (It == FProblems.end()) {
     TKey Key{SourceClass, SourcePin, SinkClass, SinkPin};
     std::string Problem =
