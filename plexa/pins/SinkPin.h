@@ -97,8 +97,8 @@ class TPXSinkPin : public TPXPin {
   /// @return whether the sink is linked to the named source now (true for "nil" and the empty
   ///         name); false while the name waits or when it matched nothing.
   ///
-  /// The call that stored links make is `ConnectByName(Root, Name, true, true)`; the overload
-  /// below makes it read that way.
+  /// Stored links are read with `ConnectByName(Root, Name, true, true)`; the overload below
+  /// takes those as its defaults.
   bool ConnectByName(cp::TComponent* Root, const std::string& Name, bool AddPending,
                      bool UseIndexNames);
   /// ConnectByName with the options named: `ConnectByName("Sensor1.Output")` looks the name up

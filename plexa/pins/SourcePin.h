@@ -247,8 +247,8 @@ class TPXSourcePin : public TPXPin {
   /// @return whether a sink of that name was found (and Connect asked to link it); true for an
   ///         empty name.
   ///
-  /// The call that stored links make is `ConnectByName(Root, Name, true, true)`; the overload
-  /// below makes it read that way.
+  /// Stored links are read with `ConnectByName(Root, Name, true, true)`; the overload below
+  /// takes those as its defaults.
   bool ConnectByName(cp::TComponent* Root, const std::string& Name, bool AddPending,
                      bool UseIndexNames);
   /// ConnectByName with the options named: `ConnectByName("Gauge1.Input")` looks the name up in
