@@ -135,6 +135,8 @@ struct TClassInfo {
   const TFieldInfo* FindField(std::string_view Name) const;
   const TMethodInfo* FindMethod(std::string_view Name) const;
   const TMethodInfo* FindMethodByCode(TMethod::TCode Code) const;
+  // The interface entry for IID that GetInterface uses: the class's own, then its ancestors'.
+  const TInterfaceEntry* FindInterface(const TGUID& IID) const;
 };
 
 // Published-property access by name or by TPropInfo.
