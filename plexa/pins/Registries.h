@@ -52,8 +52,9 @@ extern bool Quiet;
 // The roots that a pass started for C retries against, in its order (none for nil).
 void RootsFor(cp::TComponent* C, std::vector<cp::TComponent*>& Roots);
 
-// What the pins tell the bookkeeping of due retries; each does nothing for a pin that is in no
-// registry, and nothing once the framework has ended.
+// What the pins tell the bookkeeping of due retries. KeepPending registers the pin (raising
+// EInvalidOperation when the framework has not been started); the others do nothing for a pin
+// that is in no registry, nor once the framework has ended.
 void SinkNameChanged(TPXSinkPin* Sink);  // its pending source name was set or cleared
 // Sink's pending source name, or the Name that Source holds under Key, is to wait: the pin
 // joins its registry unless it is there. Retried: a lookup of the name has just found nothing
