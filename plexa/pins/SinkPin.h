@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 #include <plexa/pins/Pin.h>
 
@@ -45,16 +46,16 @@ class TPXSinkPin : public TPXPin {
   virtual TPXSourcePin* GetSourcePin();
 
   // Noted in the class information of every class derived from this one (see TClassDef): the
-  // class keeps TPXPin's QueryInterface, so it answers queries from its interface tables and
-  // every object of it answers alike. &T::QueryInterface names TPXPin's member exactly when no
-  // class between declares its own; one out of reach counts as declared.
-  static constexpr uint32_t ctKeepsPinQuery = 2;
+  // class keeps TPXPin's QueryInterface, which answers from the class's interface tables and
+  // calls nothing, so that asking it again answers the same. &T::QueryInterface names TPXPin's
+  // member exactly when no class between declares its own; one out of reach counts as its own.
+  static constexpr uint32_t ctKeepsQuery = 2;
   template <class T>
   static constexpr uint32_t ClassTraits() {
     constexpr bool Keeps = requires {
       requires std::is_same_v<decltype(&T::QueryInterface), decltype(&TPXPin::QueryInterface)>;
     };
-    return Keeps ? ctKeepsPinQuery : 0;
+    return Keeps ? ctKeepsQuery : 0;
   }
 
   // Links by path name.

@@ -25,7 +25,7 @@ void* TSinkClasses::Find(TPXPin& Sink, const cp::TGUID& IID, const cp::TInterfac
     // what the class overrides.
     const cp::TClassInfo& Info = Sink.ClassType();
     const bool Kept =
-        (Info.Traits & TPXSinkPin::ctKeepsPinQuery) && Info.Type && *Info.Type == *Type;
+        (Info.Traits & TPXSinkPin::ctKeepsQuery) && Info.Type && *Info.Type == *Type;
     C = {Type, !Kept, Kept ? Info.FindInterface(IID) : nullptr};
   }
   if (C.Asks) {
@@ -36,7 +36,10 @@ void* TSinkClasses::Find(TPXPin& Sink, const cp::TGUID& IID, const cp::TInterfac
     return Found && Watch.Alive() ? Obj : nullptr;
   }
   if (!C.Interface) return nullptr;
-  if (C.Interface == Usual) FUsual = Type;
+  if (C.Interface == Usual) {
+    FUsual = Type;
+    if (FOn) FServing = Type;
+  }
   return C.Interface->Get(&Sink);
 }
 

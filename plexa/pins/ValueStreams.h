@@ -73,17 +73,22 @@ std::string ValuePinClassName(std::string_view Base, std::string_view StreamName
 void NoteStreamName(const cp::TGUID& IID, std::string_view StreamName);
 
 // A sink's interface of one stream type, kept per class of sink. A class whose information says
-// that it keeps TPXPin's QueryInterface (TPXSinkPin::ctKeepsPinQuery) answers queries from its
+// that it keeps TPXPin's QueryInterface (TPXSinkPin::ctKeepsQuery) answers queries from its
 // class's interface tables, alike for every object of it: the entry found is kept for the class,
 // and the next value to a sink of that class asks nothing. A class with a QueryInterface of its
 // own is asked every time. Classes are told apart by their type_info, the one their class
 // information names.
 class TSinkClasses {
  public:
-  // Whether Sink is of the class last found to answer with the entry Usual of Find.
-  bool IsUsual(const TPXPin& Sink) const { return &typeid(Sink) == FUsual; }
+  // Whether a value is on its way (Serve(true)) and Sink is of the class last found to answer
+  // with the entry Usual of Find: one comparison for both.
+  bool IsServing(const TPXPin& Sink) const { return &typeid(Sink) == FServing; }
+  void Serve(bool On) {
+    FOn = On;
+    FServing = On ? FUsual : nullptr;
+  }
   // Sink's interface IID, or nil; nil as well when the query freed Source or Sink. Usual: an
-  // entry whose classes the caller serves itself once IsUsual says so.
+  // entry whose classes the caller serves itself once IsServing says so.
   void* Find(TPXPin& Sink, const cp::TGUID& IID, const cp::TInterfaceEntry* Usual,
              TPXPin* Source);
 
@@ -96,6 +101,8 @@ class TSinkClasses {
   static constexpr std::size_t Size = 4;
   TClass FClasses[Size];
   const std::type_info* FUsual = nullptr;
+  const std::type_info* FServing = nullptr;  // FUsual while FOn, else nil
+  bool FOn = false;
 };
 
 }  // namespace detail
@@ -104,7 +111,7 @@ class TSinkClasses {
 // new link to OnLinked. A derived class may override ReceiveValue instead, to answer the source
 // (hrPushBack) or to skip the event.
 template <PXValueStream S>
-class TPXValueSinkPin : public IPXValueSink<S>, public TPXSinkPin {
+class TPXValueSinkPin : public TPXSinkPin, public IPXValueSink<S> {
   CP_CLASS(TPXValueSinkPin, TPXSinkPin, IPXValueSink<S>)
 
  public:
@@ -146,14 +153,17 @@ class TPXValueSourcePin : public TPXSourcePin {
   void Send(const TValue& Value) {
     TPinDestroyWatch Watch(LifeWatch);
     const TValue* Outer = std::exchange(FSending, &Value);
+    FSinks.Serve(true);
     struct TRestore {
+      TPXValueSourcePin& Pin;
       const TPinDestroyWatch& Watch;
-      const TValue*& Sending;
       const TValue* Outer;
       ~TRestore() {
-        if (Watch.Alive()) Sending = Outer;
+        if (!Watch.Alive()) return;
+        Pin.FSending = Outer;
+        Pin.FSinks.Serve(Outer != nullptr);
       }
-    } Restore{Watch, FSending, Outer};
+    } Restore{*this, Watch, Outer};
     SendData(0, 0);
   }
 
@@ -164,12 +174,12 @@ class TPXValueSourcePin : public TPXSourcePin {
   // hand out: it calls no sink, but an announcement of a new link always reaches the sink.
   TPXHandlerResult HandleValueStream(IPXPin* Pin, int32_t, int32_t, TPXDispatchFlags Flags) {
     TPXPin& Sink = static_cast<TPXPin&>(*Pin);  // handlers are handed pins
-    // The usual case, with no frame of its own: a value sink pin of a class met before, whose
-    // interface is its TPXValueSinkPin's, and a value on its way.
-    if (FSinks.IsUsual(Sink) && FSending && !Flags.Contains(dfLinked)) [[likely]]
-      return static_cast<TPXValueSinkPin<S>&>(static_cast<TPXSinkPin&>(Sink))
-          .ReceiveValue(S{}, *FSending, Flags);
-    return HandleOther(Sink, Flags);
+    if (!FSinks.IsServing(Sink) || Flags.Contains(dfLinked)) [[unlikely]]
+      return HandleOther(Sink, Flags);
+    // The usual case, with no frame of its own: a value on its way to a value sink pin of a
+    // class met before, whose interface is its TPXValueSinkPin's.
+    return static_cast<TPXValueSinkPin<S>&>(static_cast<TPXSinkPin&>(Sink))
+        .ReceiveValue(S{}, *FSending, Flags);
   }
 
  private:

@@ -391,7 +391,7 @@ class TUndeclaredSink : public TPXValueSinkPin<TIntValues> {
 };
 
 TEST_F(PinTest, AValueSourceKeepsTheAnswerOfAClassThatKeepsTheQuery) {
-  constexpr uint32_t Keeps = TPXSinkPin::ctKeepsPinQuery;
+  constexpr uint32_t Keeps = TPXSinkPin::ctKeepsQuery;
   EXPECT_EQ(TPXSinkPin::StaticClass().Traits & Keeps, Keeps);
   EXPECT_EQ(TPXValueSinkPin<TIntValues>::StaticClass().Traits & Keeps, Keeps);
   EXPECT_EQ(TNotingSink::StaticClass().Traits & Keeps, Keeps);
