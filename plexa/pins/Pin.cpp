@@ -83,7 +83,7 @@ void TPXPin::AddStreamType(const cp::TGUID& StreamType, TPXStreamHandler Handler
 }
 
 TPXStreamHandler TPXPin::FindHandlerFor(TPXPin* Other) {
-  if (!Other) return {};
+  if (!Other || StreamTypes->Count() == 0) return {};
   TPinWatch Watch(this, Other);
   for (int32_t I = 0; I < StreamTypes->Count(); ++I) {
     const TPinTypeEntry E = StreamTypes->Entries[I];
@@ -96,16 +96,16 @@ TPXStreamHandler TPXPin::FindHandlerFor(TPXPin* Other) {
 
 std::string TPXPin::StreamNameFor(TPXPin* Other) {
   if (StreamTypes->Count() == 0) return {};
-  std::string Result = "Unregistered stream";
-  if (!Other) return Result;
+  const char* const Unregistered = "Unregistered stream";
+  if (!Other) return Unregistered;
   TPinWatch Watch(this, Other);
   for (int32_t I = 0; I < StreamTypes->Count(); ++I) {
     const cp::TGUID T = StreamTypes->StreamTypeAt(I);
     const bool Supported = Supports(Other, T);
-    if (!Watch.Alive()) return Result;
+    if (!Watch.Alive()) return Unregistered;
     if (Supported) return LookupStreamName(T);
   }
-  return Result;
+  return Unregistered;
 }
 
 void TPXPin::UnregisterPending() {
