@@ -81,6 +81,12 @@ class TPXPin : public cp::TPersistent, public IPXPin {
   // The registered name of the first own stream type that Other supports; "Unregistered stream"
   // when there is none; the empty string when this pin has no stream types.
   std::string StreamNameFor(TPXPin* Other);
+  // The place in StreamTypes of the first own stream type that Other supports (-1: none, or
+  // Other is nil); Alive is cleared when a query freed either pin, and then nothing is read.
+  int32_t FirstTypeSupportedBy(TPXPin* Other, bool& Alive);
+  // What FindHandlerFor and StreamNameFor answer for that place.
+  TPXStreamHandler HandlerAt(int32_t At) const;
+  std::string StreamNameAt(int32_t At) const;
   // Takes this pin out of the three pending registries.
   void UnregisterPending();
 

@@ -688,6 +688,7 @@ namespace detail {
 TPassProc PassProc = nullptr;
 TLookupProc LookupProc = nullptr;
 bool ForgetFailedRetries = false;
+bool OneWalkTakesTheFirstType = false;
 
 size_t AwaitedNameCount() {
   return Books ? Books->Waiting.size() : 0;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include <plexa/pins/Pin.h>
 
@@ -43,6 +45,25 @@ class TPXSinkPin : public TPXPin {
 
   virtual TPXSourcePin* GetSourcePin();
 
+  // Noted in the class information of every class derived from this one (see TClassDef): the
+  // class keeps TPXPin's QueryInterface, which answers from the class's interface tables and
+  // calls nothing, so that asking it again answers the same. &T::QueryInterface names TPXPin's
+  // member exactly when no class between declares its own; one out of reach counts as its own.
+  static constexpr uint32_t ctKeepsQuery = 2;
+  template <class T>
+  static constexpr uint32_t ClassTraits() {
+    constexpr bool Keeps = requires {
+      requires std::is_same_v<decltype(&T::QueryInterface), decltype(&TPXPin::QueryInterface)>;
+    };
+    return Keeps ? ctKeepsQuery : 0;
+  }
+  // Whether this pin's class keeps TPXPin's QueryInterface (see ctKeepsQuery).
+  bool KeepsQuery() const {
+    // The class changes only while the object is made or destroyed: the answer is kept for it.
+    const std::type_info& Type = typeid(*this);
+    return &Type == FClassSeen ? FKeepsQuery : NoteClass(Type);
+  }
+
   // Links by path name.
   bool HasSourcePinToStore();
   // The source's path name; "(Disconnected)" while the source is only a pending name.
@@ -77,7 +98,10 @@ class TPXSinkPin : public TPXPin {
   void DropLink();
   // Whether the LinkChecks entry admits a link of this sink. No entry refuses yet.
   bool LinkCheckAdmits(TPXPin* Entry) const;
+  bool NoteClass(const std::type_info& Type) const;
   bool FLinksDestroyed = false;
+  mutable const std::type_info* FClassSeen = nullptr;
+  mutable bool FKeepsQuery = false;
 };
 
 }  // namespace plexa
