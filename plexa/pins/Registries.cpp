@@ -72,8 +72,19 @@ bool IsOwnRoot(const cp::TComponent* C) {
 }  // namespace
 
 cp::TComponent* RootOwner(cp::TComponent* C) {
-  while (C && !IsOwnRoot(C)) C = C->Owner();
-  return C;
+  if (!C) return nullptr;
+  // IsOwnRoot up the chain (the tests are of classes, so their order does not matter), each
+  // class asked once: an owner's kinds are its own at the next step.
+  uint8_t Kinds = KindsOf(C->ClassType());
+  for (;;) {
+    if (Kinds & ckOwnRoot) return C;
+    cp::TComponent* Owner = C->Owner();
+    if (!Owner) return C;
+    const uint8_t OwnerKinds = KindsOf(Owner->ClassType());
+    if (OwnerKinds & ckApplication) return C;
+    C = Owner;
+    Kinds = OwnerKinds;
+  }
 }
 
 namespace {
@@ -130,7 +141,7 @@ struct TMember {
   bool Listed = false;
   bool Whole = false;
   uint64_t WholeSince = 0;
-  std::map<std::string, uint64_t, std::less<>> DueNames;
+  std::map<std::string, uint64_t, TNameKeyLess> DueNames;
   std::string SinkName;  // sinks: the name filed
   TFiled SinkFiled;
   // Sources: filed names, by key.
@@ -149,6 +160,7 @@ struct TDueList {
   };
   std::vector<TEntry> Entries;
   bool Sorted = true;
+  size_t Next = 0;  // where the entry after the one last answered was: a walk goes on from there
 
   void Add(const TMember& M) {
     if (!Entries.empty() && Entries.back().Seq > M.Seq) Sorted = false;
@@ -208,10 +220,21 @@ TMember* TDueList::After(uint64_t Seq) {
               [](const TEntry& A, const TEntry& B) { return A.Seq < B.Seq; });
     Sorted = true;
   }
-  auto It = std::upper_bound(Entries.begin(), Entries.end(), Seq,
-                             [](uint64_t S, const TEntry& E) { return S < E.Seq; });
-  for (; It != Entries.end(); ++It)
-    if (TMember* M = Named(*It)) return M;
+  // The first entry after Seq; a walk asks for the one after the last answer, which is checked
+  // before it is searched for.
+  size_t At = Next;
+  const bool Fits = At <= Entries.size() && (At == 0 || Entries[At - 1].Seq <= Seq) &&
+                    (At == Entries.size() || Entries[At].Seq > Seq);
+  if (!Fits)
+    At = static_cast<size_t>(std::upper_bound(Entries.begin(), Entries.end(), Seq,
+                                              [](uint64_t S, const TEntry& E) { return S < E.Seq; }) -
+                             Entries.begin());
+  for (; At < Entries.size(); ++At)
+    if (TMember* M = Named(Entries[At])) {
+      Next = At + 1;
+      return M;
+    }
+  Next = At;
   return nullptr;
 }
 
@@ -250,8 +273,7 @@ void EverythingDue() {
 void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) {
   F.Count = 0;
   const auto Add = [&](std::string_view Part) {
-    auto It = Books->Waiting.find(Part);
-    if (It == Books->Waiting.end()) It = Books->Waiting.try_emplace(std::string(Part)).first;
+    const auto It = Books->Waiting.try_emplace(std::string(Part)).first;  // one hash either way
     std::vector<TWait>& List = It->second;
     F.In[F.Count] = &*It;
     F.At[F.Count] = List.size();
