@@ -29,6 +29,7 @@ bool RegistriesCreated = false;
 namespace detail {
 
 bool Quiet = false;
+bool Rootless = false;
 
 void RaiseNoRegistries() {
   throw cp::EInvalidOperation("The pin framework has not been started");
@@ -356,6 +357,7 @@ void BranchLeft(const cp::TComponent* C) {
 
 void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
   if (!Books) return;
+  if (Change == cp::TComponentChange::ccShown) detail::Rootless = false;  // a root to visit
   if (Change == cp::TComponentChange::ccDesigning) Books->DesignSeen = true;
   if (Books->Members.empty()) return;  // nothing waits
   switch (Change) {
@@ -694,6 +696,7 @@ void ResolutionPass(cp::TComponent* C) {
   if (!Books) return;  // a handler ended the framework
   ForgetRetried();
   Quiet = !AnyDue() && !B.DesignSeen && !AllResolved && !B.Members.empty();
+  Rootless = !cp::Screen || (cp::Screen->CustomFormCount() == 0 && cp::Screen->DataModuleCount() == 0);
 }
 
 bool WatchedPass(cp::TComponent* C, int32_t*& Watch) {
@@ -711,6 +714,10 @@ TPassProc PassProc = nullptr;
 TLookupProc LookupProc = nullptr;
 bool ForgetFailedRetries = false;
 bool OneWalkTakesTheFirstType = false;
+
+size_t PassCount() {
+  return Books ? Books->Pass : 0;
+}
 
 size_t AwaitedNameCount() {
   return Books ? Books->Waiting.size() : 0;
@@ -736,6 +743,7 @@ void Initialization() {
   RegistriesCreated = true;
   AllResolved = false;
   detail::Quiet = false;
+  detail::Rootless = false;
   cp::AddComponentObserver(&ComponentChanged);
 }
 
@@ -754,6 +762,7 @@ void Finalization() {
   delete Books;
   Books = nullptr;
   detail::Quiet = false;
+  detail::Rootless = false;
   StreamTypeNames.Clear();
 }
 

@@ -29,6 +29,9 @@ extern bool ForgetFailedRetries;
 // takes the source's first stream type whether the sink supports it or not.
 extern bool OneWalkTakesTheFirstType;
 
+// How many resolution passes have begun (passes that return at once are not counted).
+size_t PassCount();
+
 // How many component names pending names wait under, and how many wait under one of them.
 size_t AwaitedNameCount();
 size_t WaitersUnder(const std::string& ComponentName);
