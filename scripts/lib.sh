@@ -19,5 +19,6 @@ install_packages() {
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
   libboost-dev libsigc++-3.0-dev)
 # What the tests add: a real X server with a window manager for the desktop tests, the tools
-# that drive and inspect it, and the locale sources for the decimal-comma test.
-TEST_PACKAGES=(xvfb openbox xdotool x11-utils x11-xserver-utils locales)
+# that drive and inspect it, the locale sources for the decimal-comma test, and Doxygen (with
+# Graphviz for its class graphs) for the reference and its check of undocumented members.
+TEST_PACKAGES=(xvfb openbox xdotool x11-utils x11-xserver-utils locales doxygen graphviz)

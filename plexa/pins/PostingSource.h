@@ -1,19 +1,20 @@
-// A value source that other threads can give values to. Post, from any thread, hands a value to
-// the pin; the pin delivers it on the GUI thread, through the posting queue of the widget set
-// that was installed when the pin was made, with Send: so every linked sink receives it as from
-// any value source. Everything but Post belongs to the GUI thread, as for any pin.
-//
-// Two policies, chosen at construction:
-// - ppEveryValue: every value is delivered, each thread's in the order it posted them. At most
-//   Capacity values wait for delivery; a producer that finds the pin full waits until the GUI
-//   thread has taken the waiting values (the GUI thread itself never waits: there it delivers
-//   what waits first). While one batch is delivered the next can fill, so at most twice Capacity
-//   values are held.
-// - ppLatestOnly: a value posted while an earlier one still waits replaces it, so only the last
-//   of each burst is delivered (a sensor sampled at 100 kHz feeding a display drawn at 50 Hz).
-//   One value is held and a producer never waits.
-// Values still waiting when the pin is destroyed are dropped with it, and Post answers false
-// from then on (also to a producer that was waiting).
+/// @file
+/// A value source that other threads can give values to. Post, from any thread, hands a value to
+/// the pin; the pin delivers it on the GUI thread, through the posting queue of the widget set
+/// that was installed when the pin was made, with Send: so every linked sink receives it as from
+/// any value source. Everything but Post belongs to the GUI thread, as for any pin.
+///
+/// Two policies, chosen at construction:
+/// - ppEveryValue: every value is delivered, each thread's in the order it posted them. At most
+///   Capacity values wait for delivery; a producer that finds the pin full waits until the GUI
+///   thread has taken the waiting values (the GUI thread itself never waits: there it delivers
+///   what waits first). While one batch is delivered the next can fill, so at most twice Capacity
+///   values are held.
+/// - ppLatestOnly: a value posted while an earlier one still waits replaces it, so only the last
+///   of each burst is delivered (a sensor sampled at 100 kHz feeding a display drawn at 50 Hz).
+///   One value is held and a producer never waits.
+/// Values still waiting when the pin is destroyed are dropped with it, and Post answers false
+/// from then on (also to a producer that was waiting).
 #pragma once
 
 #include <concepts>
@@ -34,11 +35,13 @@ class TWidgetSet;
 
 namespace plexa {
 
+/// What a posting source delivers of the values posted to it.
 enum TPXPostPolicy : uint8_t {
-  ppEveryValue,  // deliver every value; producers wait when Capacity values wait
-  ppLatestOnly,  // deliver only the last value of each burst
+  ppEveryValue,  ///< deliver every value; producers wait when Capacity values wait
+  ppLatestOnly,  ///< deliver only the last value of each burst
 };
 
+/// How many values may wait in an every-value posting source unless its constructor says.
 inline constexpr size_t DefaultPostCapacity = 16384;
 
 namespace detail {
@@ -182,23 +185,25 @@ class TPostBox final : public TPostState {
 
 }  // namespace detail
 
-// A handle on a posting source for producer threads: it posts as the pin's Post does, and stays
-// safe to use after the pin is gone (Post then answers false), so a producer that keeps one
-// needs no word from the GUI thread to stop. Copies share the pin.
+/// A handle on a posting source for producer threads: it posts as the pin's Post does, and stays
+/// safe to use after the pin is gone (Post then answers false), so a producer that keeps one
+/// needs no word from the GUI thread to stop. Copies share the pin.
 template <PXValueStream S>
 class TPXPoster {
  public:
-  using TValue = typename S::TValue;
+  using TValue = typename S::TValue;  ///< the type of the values
 
+  /// An empty handle, whose Post answers false.
   TPXPoster() = default;
 
-  // Any thread. False, and the value dropped, when it cannot be delivered: the pin is gone, no
-  // widget set was installed when it was made, or the handle is empty.
+  /// Any thread. False, and the value dropped, when it cannot be delivered: the pin is gone, no
+  /// widget set was installed when it was made, or the handle is empty.
   bool Post(const TValue& Value) const
     requires std::copy_constructible<TValue>
   {
     return FBox && FBox->Post(TValue(Value));
   }
+  /// The same, the value moved.
   bool Post(TValue&& Value) const { return FBox && FBox->Post(std::move(Value)); }
 
  private:
@@ -208,35 +213,42 @@ class TPXPoster {
   std::shared_ptr<detail::TPostBox<TValue>> FBox;
 };
 
+/// A value source of the stream S that other threads post values to (see the file's comment).
 template <PXValueStream S>
 class TPXPostingSourcePin : public TPXValueSourcePin<S> {
   CP_CLASS(TPXPostingSourcePin, TPXValueSourcePin<S>)
 
  public:
-  using TValue = typename S::TValue;
+  using TValue = typename S::TValue;  ///< the type of the values
 
-  // Capacity: for ppEveryValue, how many values may wait before producers wait (at least 1).
+  /// A posting source of AOwner with APolicy. ACapacity: for ppEveryValue, how many values may
+  /// wait before producers wait (at least 1). Make it while the widget set it delivers through
+  /// is installed.
   explicit TPXPostingSourcePin(cp::TComponent* AOwner, TPXPostPolicy APolicy = ppEveryValue,
                                size_t ACapacity = DefaultPostCapacity)
       : TPXValueSourcePin<S>(AOwner),
         FBox(std::make_shared<detail::TPostBox<TValue>>(APolicy, ACapacity ? ACapacity : 1, this,
                                                         &SendValue)) {}
+  /// Drops the values still waiting; later posts answer false.
   ~TPXPostingSourcePin() override { FBox->Forget(); }
 
-  // Any thread, while the pin lives: hands Value to the pin, to be delivered on the GUI thread.
-  // False, and the value dropped, when no widget set was installed when the pin was made. A
-  // producer that may outlive the pin posts through Poster() instead.
+  /// Any thread, while the pin lives: hands Value to the pin, to be delivered on the GUI thread.
+  /// False, and the value dropped, when no widget set was installed when the pin was made. A
+  /// producer that may outlive the pin posts through Poster() instead.
   bool Post(const TValue& Value)
     requires std::copy_constructible<TValue>
   {
     return FBox->Post(TValue(Value));
   }
+  /// The same, the value moved.
   bool Post(TValue&& Value) { return FBox->Post(std::move(Value)); }
 
-  // A handle for producers, safe after the pin is gone.
+  /// A handle for producers, safe after the pin is gone.
   TPXPoster<S> Poster() const { return TPXPoster<S>(FBox); }
 
+  /// The policy chosen at construction.
   TPXPostPolicy Policy() const { return FBox->Policy; }
+  /// The capacity chosen at construction (at least 1).
   size_t Capacity() const { return FBox->Capacity; }
 
  private:
@@ -247,6 +259,8 @@ class TPXPostingSourcePin : public TPXValueSourcePin<S> {
   std::shared_ptr<detail::TPostBox<TValue>> FBox;
 };
 
+/// @cond
+// The class information that CP_CLASS declares, which the reference leaves out.
 template <PXValueStream S>
 const cp::TClassInfo& TPXPostingSourcePin<S>::StaticClass() {
   static const cp::TClassInfo Info =
@@ -256,4 +270,5 @@ const cp::TClassInfo& TPXPostingSourcePin<S>::StaticClass() {
   return Info;
 }
 
+/// @endcond
 }  // namespace plexa

@@ -1,16 +1,17 @@
-// Roots and the registries of pending links. A link stored by path name whose other end does not
-// exist yet is recorded as pending, in the pin and in one of three registries; every operation
-// that looks at a pin's links first runs ResolvePendingLinks, which retries the pending names
-// against the roots loaded at that moment.
-//
-// A pass retries only what may have changed since it was last retried: a pending name waits
-// under the component names it could find (see Naming.h), and only a change that can make it
-// found makes it due again (a component of that name appearing, renamed or moved; pins or pin
-// list entries of such a component coming or changing; a form or data module shown; the pin's
-// own pending state changing; its last retry ending with an error). While nothing is due a look
-// at a pin's links costs the same flag tests as with nothing pending. The registries keep their
-// order and every walk its order, so the links, their order and their announcements are those
-// of a pass that retries everything.
+/// @file
+/// Roots and the registries of pending links. A link stored by path name whose other end does not
+/// exist yet is recorded as pending, in the pin and in one of three registries; every operation
+/// that looks at a pin's links first runs ResolvePendingLinks, which retries the pending names
+/// against the roots loaded at that moment.
+///
+/// A pass retries only what may have changed since it was last retried: a pending name waits
+/// under the component names it could find (see Naming.h), and only a change that can make it
+/// found makes it due again (a component of that name appearing, renamed or moved; pins or pin
+/// list entries of such a component coming or changing; a form or data module shown; the pin's
+/// own pending state changing; its last retry ending with an error). While nothing is due a look
+/// at a pin's links costs the same flag tests as with nothing pending. The registries keep their
+/// order and every walk its order, so the links, their order and their announcements are those
+/// of a pass that retries everything.
 #pragma once
 
 #include <cstdint>
@@ -28,17 +29,22 @@ class TPXSourcePin;
 class TPXSinkPin;
 class TPXPinList;
 
-// Members by identity, each at most once, in the order they came; the registries never free
-// them.
-extern cp::TList<TPXSourcePin*>* PendingSources;  // sources holding pending sink names
-extern cp::TList<TPXSinkPin*>* PendingSinks;      // sinks holding a pending source name
-extern cp::TList<TPXPinList*>* PendingPinLists;   // pin lists with read entries still waiting
-extern bool Resolving;                            // a resolution pass runs
-extern bool AllResolved;                          // the last pass found all three registries empty
-extern bool RegistriesCreated;                    // the three registries exist
+/// @name The pending registries
+/// Members by identity, each at most once, in the order they came; the registries never free
+/// them. They exist while PlexaPinsUnit stands (nil outside it); read them, change them only
+/// through AddToRegistry and RemoveFromRegistry. Diagnostics.h lists what they hold in words.
+/// @{
+extern cp::TList<TPXSourcePin*>* PendingSources;  ///< sources holding pending sink names
+extern cp::TList<TPXSinkPin*>* PendingSinks;      ///< sinks holding a pending source name
+extern cp::TList<TPXPinList*>* PendingPinLists;   ///< pin lists with read entries still waiting
+/// @}
+extern bool Resolving;          ///< a resolution pass runs
+extern bool AllResolved;        ///< the last pass found all three registries empty
+extern bool RegistriesCreated;  ///< the three registries exist
 
-// The naming scope of C: C itself when it has no owner, is owned by the application, or is a
-// data module or a form; otherwise the root of its owner.
+/// The naming scope of C: C itself when it has no owner, is owned by the application, or is a
+/// data module or a form; otherwise the root of its owner. Path names are built, and stored
+/// names looked up, among the components of one root. nullptr for nil.
 cp::TComponent* RootOwner(cp::TComponent* C);
 
 namespace detail {
@@ -81,50 +87,64 @@ void ComponentPinsChanged(cp::TComponent* C);  // pins of C came or took stream 
 bool RetrySinkNames(TPXSourcePin& Source, cp::TComponent* Root, bool DueOnly);
 }  // namespace detail
 
-// Whether a resolution pass would return at once: nothing is pending, nothing pending can have
-// changed, or a pass is already running.
+/// Whether a resolution pass would return at once: nothing is pending, nothing pending can have
+/// changed, or a pass is already running.
 inline bool NoPassDue() { return AllResolved || Resolving || detail::Quiet; }
-// The same for a pass started for C: also when it would find no root to visit. AllResolved is
-// set only by a pass that visits one, so without a form or a data module on the screen it stays
-// clear, and this is what keeps such a program's looks at links as cheap as with one.
+/// The same for a pass started for C: also when it would find no root to visit (C is not nil
+/// and not designing, and no form or data module is on the screen). AllResolved is set only by
+/// a pass that visits a root, so in a program without forms or data modules it stays clear; this
+/// test keeps such a program's looks at links as cheap as they are with one.
 inline bool NoPassDue(const cp::TComponent* C) {
   return NoPassDue() || (detail::Rootless && C && !C->IsDesigning());
 }
 
-// One resolution pass for the roots that matter to C (nil: pin lists only). Returns at once when
-// no pass is due.
+/// One resolution pass for the roots that matter to C (nil: pin lists only): the pending names
+/// that a change may have made resolvable are retried, among the forms and data modules on the
+/// screen (or, for a designing component, the application's), and those that match are linked.
+/// Returns at once when no pass is due. Every look at a pin's links runs it; a program calls it
+/// itself only to have links made before it looks at them otherwise.
 inline void ResolvePendingLinks(cp::TComponent* C) {
   if (NoPassDue(C)) return;
   detail::ResolutionPass(C);
 }
 
-// ResolvePendingLinks for an operation that goes on using its pin: answers false when the pass
-// destroyed the pin whose DestroyWatch is Watch. The fast path is the same flag tests.
+/// ResolvePendingLinks for an operation that goes on using its pin: answers false when the pass
+/// destroyed the pin whose DestroyWatch is Watch. The fast path is the same flag tests.
 inline bool ResolvePendingLinksFor(cp::TComponent* C, int32_t*& Watch) {
   if (NoPassDue(C)) return true;
   return detail::WatchedPass(C, Watch);
 }
 
-// Makes every pending name due at the next pass. Code that changes what a pin accepts other
-// than through the framework (AcceptAnyStream, LinkChecks, an override's own state) calls it.
+/// Makes every pending name due at the next pass. Code that changes what a pin accepts other
+/// than through the framework (AcceptAnyStream, LinkChecks, an override's own state) calls it.
 void RetryAllPendingLinks();
 
-// Retries every pending name against the root of Root; pin lists also when Root is nil.
+/// Retries every pending name against the root of Root; pin lists also when Root is nil.
 void ResolvePendingIn(cp::TComponent* Root);
 
-// Appends Member unless it is there already; a new member clears AllResolved. Raises
-// EInvalidOperation when the framework has not been started.
-void AddToRegistry(cp::TList<TPXSinkPin*>* Registry, TPXSinkPin* Member);
-void AddToRegistry(cp::TList<TPXSourcePin*>* Registry, TPXSourcePin* Member);
-void AddToRegistry(cp::TList<TPXPinList*>* Registry, TPXPinList* Member);
-// Takes out the member that is Pin or Obj, if it is one.
-void RemoveFromRegistry(cp::TList<TPXSinkPin*>& Registry, const TPXPin* Pin);
-void RemoveFromRegistry(cp::TList<TPXSourcePin*>& Registry, const TPXPin* Pin);
-void RemoveFromRegistry(cp::TList<TPXPinList*>& Registry, const cp::TObject* Obj);
+/// @name Registry membership
+/// The pins and pin lists join and leave their registries themselves.
+/// @{
 
-// Start: clears Resolving, creates the registries and the bookkeeping of due retries, sets
-// RegistriesCreated, clears AllResolved. End: frees them and empties StreamTypeNames; pins that
-// outlive it leave nothing behind when they go.
+/// Appends Member unless it is there already; a new member clears AllResolved. Raises
+/// EInvalidOperation when the framework has not been started.
+void AddToRegistry(cp::TList<TPXSinkPin*>* Registry, TPXSinkPin* Member);
+/// AddToRegistry for a source.
+void AddToRegistry(cp::TList<TPXSourcePin*>* Registry, TPXSourcePin* Member);
+/// AddToRegistry for a pin list.
+void AddToRegistry(cp::TList<TPXPinList*>* Registry, TPXPinList* Member);
+/// Takes out the member that is Pin, if it is one.
+void RemoveFromRegistry(cp::TList<TPXSinkPin*>& Registry, const TPXPin* Pin);
+/// RemoveFromRegistry for a source.
+void RemoveFromRegistry(cp::TList<TPXSourcePin*>& Registry, const TPXPin* Pin);
+/// Takes out the member that is Obj, if it is one.
+void RemoveFromRegistry(cp::TList<TPXPinList*>& Registry, const cp::TObject* Obj);
+/// @}
+
+/// The pin framework's unit, which a program starts after cp::FormsUnit and before any pin
+/// exists. Start: clears Resolving, creates the registries and the bookkeeping of due retries,
+/// sets RegistriesCreated, clears AllResolved. End: frees them and empties StreamTypeNames; pins
+/// that outlive it leave nothing behind when they go.
 extern const cp::TUnit PlexaPinsUnit;
 
 }  // namespace plexa

@@ -1,16 +1,19 @@
-// Value streams: stream types that carry values of one C++ type, of any kind that can be named
-// (copyable or move-only, a struct, a container). A stream is declared in one line:
-//
-//   PLX_VALUE_STREAM(TTemperatureStream, "{0E5C7A61-2F34-4B8D-9C21-6A7D3E8F1B40}", double);
-//
-// and its pins are TPXValueSourcePin<TTemperatureStream> and TPXValueSinkPin<TTemperatureStream>.
-// The source's Send hands a const reference to the value to every linked sink that supports the
-// stream: it runs the source's ordinary SendData, so the order of the links, push-back, the
-// announcement of new links and the dispatch flags are those of every source, and while that
-// pass runs the value's address rides beside it in the source. No sink receives a copy.
-//
-// A sink supports a value stream by implementing IPXValueSink<Stream>, as TPXValueSinkPin does;
-// a sink that implements another stream only is refused the link, as for any stream type.
+/// @file
+/// Value streams: stream types that carry values of one C++ type, of any kind that can be named
+/// (copyable or move-only, a struct, a container). A stream is declared in one line:
+///
+/// @code
+///   PLX_VALUE_STREAM(TTemperatureStream, "{0E5C7A61-2F34-4B8D-9C21-6A7D3E8F1B40}", double);
+/// @endcode
+///
+/// and its pins are TPXValueSourcePin<TTemperatureStream> and TPXValueSinkPin<TTemperatureStream>.
+/// The source's Send hands a const reference to the value to every linked sink that supports the
+/// stream: it runs the source's ordinary SendData, so the order of the links, push-back, the
+/// announcement of new links and the dispatch flags are those of every source, and while that
+/// pass runs the value's address rides beside it in the source. No sink receives a copy.
+///
+/// A sink supports a value stream by implementing IPXValueSink<Stream>, as TPXValueSinkPin does;
+/// a sink that implements another stream only is refused the link, as for any stream type.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +25,8 @@
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>
 
-// Declares the value stream Name carrying values of the type given last (which may hold commas):
-// a struct with the stream's GUID (IID), its name (StreamName) and the type (TValue).
+/// Declares the value stream Name carrying values of the type given last (which may hold commas):
+/// a struct with the stream's GUID (IID), its name (StreamName) and the type (TValue).
 #define PLX_VALUE_STREAM(Name, Guid, ...)                          \
   struct Name : ::plexa::TPXValueStream<__VA_ARGS__> {             \
     static constexpr ::cp::TGUID IID = ::cp::MakeGUID(Guid);       \
@@ -32,13 +35,14 @@
 
 namespace plexa {
 
-// The base of every value stream's declaration. A stream is an empty type: handed by value, it
-// tells apart the operations of sinks that implement several streams of one value type.
+/// The base of every value stream's declaration. A stream is an empty type: handed by value, it
+/// tells apart the operations of sinks that implement several streams of one value type.
 template <class T>
 struct TPXValueStream {
-  using TValue = T;
+  using TValue = T;  ///< the type of the values
 };
 
+/// A value stream: a type declared with PLX_VALUE_STREAM (its TValue, IID and StreamName).
 template <class S>
 concept PXValueStream = requires {
   typename S::TValue;
@@ -46,17 +50,17 @@ concept PXValueStream = requires {
   { S::StreamName } -> std::convertible_to<std::string_view>;
 };
 
-// The interface of a sink that supports the value stream S; its identifier is the stream's.
+/// The interface of a sink that supports the value stream S; its identifier is the stream's.
 template <PXValueStream S>
 class IPXValueSink : public virtual cp::IUnknown {
  public:
-  static constexpr cp::TGUID IID = S::IID;
-  using TValue = typename S::TValue;
+  static constexpr cp::TGUID IID = S::IID;  ///< the stream's identifier
+  using TValue = typename S::TValue;        ///< the type of the values
 
-  // One value of a source's pass; Flags are the pass's (dfLast on the last sink). The answer
-  // goes back to the source: hrPushBack serves this sink later in the next passes.
+  /// One value of a source's pass; Flags are the pass's (dfLast on the last sink). The answer
+  /// goes back to the source: hrPushBack serves this sink later in the next passes.
   virtual TPXHandlerResult ReceiveValue(S Stream, const TValue& Value, TPXDispatchFlags Flags) = 0;
-  // The announcement that a link from Source has just been made: no value comes with it.
+  /// The announcement that a link from Source has just been made: no value comes with it.
   virtual void ReceiveLinked(S Stream, TPXSourcePin* Source) = 0;
 
  protected:
@@ -110,21 +114,22 @@ class TSinkInterfaces {
 
 }  // namespace detail
 
-// A source pin of the value stream S.
+/// A source pin of the value stream S.
 template <PXValueStream S>
 class TPXValueSourcePin : public TPXSourcePin {
   CP_CLASS(TPXValueSourcePin, TPXSourcePin)
 
  public:
-  using TValue = typename S::TValue;
+  using TValue = typename S::TValue;  ///< the type of the values
 
+  /// A source pin of AOwner serving S.
   explicit TPXValueSourcePin(cp::TComponent* AOwner) : TPXSourcePin(AOwner) {
     detail::NoteValueSource(this, S::IID, S::StreamName);
     AddStreamType(S::IID, TPXStreamHandler::Bind<&TPXValueSourcePin::HandleValueStream>(this));
   }
 
-  // Hands Value, by reference, to every linked sink: one pass of SendData. A handler may send
-  // again meanwhile; the inner pass carries its own value.
+  /// Hands Value, by reference, to every linked sink: one pass of SendData. A handler may send
+  /// again meanwhile; the inner pass carries its own value.
   void Send(const TValue& Value) {
     TPinDestroyWatch Watch(LifeWatch);
     const TValue* Outer = std::exchange(FSending, &Value);
@@ -139,11 +144,11 @@ class TPXValueSourcePin : public TPXSourcePin {
     SendData(0, 0);
   }
 
-  // The value that Send is handing out, or nil outside Send.
+  /// The value that Send is handing out, or nil outside Send.
   const TValue* Sending() const { return FSending; }
 
-  // The handler of the stream. A pass of SendData that Send did not start has no value to
-  // hand out: it calls no sink, but an announcement of a new link always reaches the sink.
+  /// The handler of the stream. A pass of SendData that Send did not start has no value to
+  /// hand out: it calls no sink, but an announcement of a new link always reaches the sink.
   TPXHandlerResult HandleValueStream(IPXPin* Pin, int32_t, int32_t, TPXDispatchFlags Flags) {
     // The usual case, with no frame of its own: the sink's class is known, a value is on its way.
     if (void* Sink = FSinks.Known(Pin); Sink && FSending && !Flags.Contains(dfLinked)) [[likely]]
@@ -167,34 +172,41 @@ class TPXValueSourcePin : public TPXSourcePin {
   detail::TSinkInterfaces FSinks;
 };
 
-// A sink pin of the value stream S: it hands each value to OnValue and each announcement of a
-// new link to OnLinked. A derived class may override ReceiveValue instead, to answer the source
-// (hrPushBack) or to skip the event.
+/// A sink pin of the value stream S: it hands each value to OnValue and each announcement of a
+/// new link to OnLinked. A derived class may override ReceiveValue instead, to answer the source
+/// (hrPushBack) or to skip the event.
 template <PXValueStream S>
 class TPXValueSinkPin : public IPXValueSink<S>, public TPXSinkPin {
   CP_CLASS(TPXValueSinkPin, TPXSinkPin, IPXValueSink<S>)
 
  public:
-  using TValue = typename S::TValue;
+  using TValue = typename S::TValue;  ///< the type of the values
+  /// Told each value.
   using TValueEvent = cp::TMethodPtr<void(const TValue& Value)>;
+  /// Told that a link from Source was made.
   using TLinkedEvent = cp::TMethodPtr<void(TPXSourcePin* Source)>;
 
+  /// A sink pin of AOwner whose values go to AOnValue and announcements to AOnLinked.
   explicit TPXValueSinkPin(cp::TComponent* AOwner, TValueEvent AOnValue = {},
                            TLinkedEvent AOnLinked = {})
       : TPXSinkPin(AOwner), OnValue(AOnValue), OnLinked(AOnLinked) {}
 
+  /// Hands Value to OnValue; answers {}.
   TPXHandlerResult ReceiveValue(S, const TValue& Value, TPXDispatchFlags) override {
     if (OnValue) OnValue(Value);
     return {};
   }
+  /// Hands Source to OnLinked.
   void ReceiveLinked(S, TPXSourcePin* Source) override {
     if (OnLinked) OnLinked(Source);
   }
 
-  TValueEvent OnValue;
-  TLinkedEvent OnLinked;
+  TValueEvent OnValue;    ///< told each value; may be unassigned
+  TLinkedEvent OnLinked;  ///< told each new link; may be unassigned
 };
 
+/// @cond
+// The class information that CP_CLASS declares, which the reference leaves out.
 template <PXValueStream S>
 const cp::TClassInfo& TPXValueSourcePin<S>::StaticClass() {
   static const cp::TClassInfo Info =
@@ -211,4 +223,5 @@ const cp::TClassInfo& TPXValueSinkPin<S>::StaticClass() {
   return Info;
 }
 
+/// @endcond
 }  // namespace plexa

@@ -1,21 +1,24 @@
-// Run-time class information: one static description per class (never per instance) with the
-// class name, the parent class, the virtual constructor of component classes, the published
-// properties (the ancestors' first, then the class's own in declaration order), the published
-// fields of a form, the published methods and the interface table.
-//
-// A class declares CP_CLASS(Class, Parent) at the top of its body and defines StaticClass() in
-// its source file with TClassDef. A class that derives from interfaces its parent does not have
-// names them after the parent, CP_CLASS(Class, Parent, IStream...), and its interface table is
-// made from that list. A class that adds interfaces and names none fails to compile, so an object
-// does not silently lack the interface its C++ bases give it. (The compiler cannot list a class's
-// bases: a class that names some of the interfaces it adds is trusted to name them all.)
-//
-//   const cp::TClassInfo& TControl::StaticClass() {
-//     static const cp::TClassInfo Info = cp::TClassDef<TControl>("TControl")
-//         .Int("Left", &TControl::Left, &TControl::SetLeft)
-//         .Build();
-//     return Info;
-//   }
+/// @file
+/// Run-time class information: one static description per class (never per instance) with the
+/// class name, the parent class, the virtual constructor of component classes, the published
+/// properties (the ancestors' first, then the class's own in declaration order), the published
+/// fields of a form, the published methods and the interface table.
+///
+/// A class declares CP_CLASS(Class, Parent) at the top of its body and defines StaticClass() in
+/// its source file with TClassDef. A class that derives from interfaces its parent does not have
+/// names them after the parent, CP_CLASS(Class, Parent, IStream...), and its interface table is
+/// made from that list. A class that adds interfaces and names none fails to compile, so an object
+/// does not silently lack the interface its C++ bases give it. (The compiler cannot list a class's
+/// bases: a class that names some of the interfaces it adds is trusted to name them all.)
+///
+/// @code
+///   const cp::TClassInfo& TControl::StaticClass() {
+///     static const cp::TClassInfo Info = cp::TClassDef<TControl>("TControl")
+///         .Int("Left", &TControl::Left, &TControl::SetLeft)
+///         .Build();
+///     return Info;
+///   }
+/// @endcode
 #pragma once
 
 #include <cstdint>
@@ -39,129 +42,182 @@ namespace cp {
 class TObject;
 class TComponent;
 struct TClassInfo;
+/// A class, as the class information describes it; nullptr for none.
 using TClass = const TClassInfo*;
 
-// Property kinds. Booleans, enumerations and sets are ordinal; integers may carry an identifier
-// map that gives some values names.
+/// Property kinds. Booleans, enumerations and sets are ordinal; integers may carry an identifier
+/// map that gives some values names.
 enum TTypeKind : uint8_t {
-  tkUnknown,
-  tkInteger,
-  tkInt64,
-  tkBoolean,
-  tkEnumeration,
-  tkSet,
-  tkFloat,
-  tkString,
-  tkClass,
-  tkMethod,
+  tkUnknown,      ///< no kind: never that of a published property
+  tkInteger,      ///< a 32-bit integer
+  tkInt64,        ///< a 64-bit integer
+  tkBoolean,      ///< a bool
+  tkEnumeration,  ///< an enumeration, stored by its members' names
+  tkSet,          ///< a TSet, stored as the list of its members' names
+  tkFloat,        ///< a float or double
+  tkString,       ///< a std::string
+  tkClass,        ///< a pointer to an object (a component, a pin, a font)
+  tkMethod,       ///< a method pointer: an event, stored by the published method's name
 };
 
+/// One named value of an integer property (clRed for a colour).
 struct TIdentMapEntry {
-  int32_t Value;
-  std::string_view Name;
+  int32_t Value;          ///< the value
+  std::string_view Name;  ///< its name in descriptions
 };
+/// The named values of an integer property.
 using TIdentMap = std::span<const TIdentMapEntry>;
 
-// Name to value, ignoring letter case.
+/// Name to value, ignoring letter case; nothing when Map has no such name.
 std::optional<int32_t> IdentToInt(TIdentMap Map, std::string_view Ident);
-// The first name carrying Value.
+/// The first name carrying Value; nothing when no name does.
 std::optional<std::string_view> IntToIdent(TIdentMap Map, int32_t Value);
 
-// A property value in its generic form: ordinals (integers, booleans, enumerations, set bit
-// masks) as int64_t, floats as double, strings, objects and method pointers.
+/// A property value in its generic form: ordinals (integers, booleans, enumerations, set bit
+/// masks) as int64_t, floats as double, strings, objects and method pointers; std::monostate
+/// for no value.
 using TPropValue = std::variant<std::monostate, int64_t, double, std::string, TObject*, TMethod>;
 
+/// A published property: its name, kind and accessors, made by TClassDef. Reach a property's
+/// value through the Get...Prop and Set...Prop functions, which check its kind.
 struct TPropInfo {
-  std::string Name;
-  TTypeKind Kind = tkUnknown;
-  TClass PropClass = nullptr;             // tkClass: the declared class of the value
-  std::span<const std::string_view> Names;  // tkEnumeration, tkSet: member names by ordinal
-  TIdentMap Idents;                        // tkInteger: named values (colours, charsets)
-  std::optional<int64_t> Default;          // ordinal kinds: a value equal to it is not stored
-  bool Stored = true;                      // false: never stored (a component's Name)
-  std::function<TPropValue(const TObject&)> Get;
-  std::function<void(TObject&, const TPropValue&)> Set;  // empty: read-only
+  std::string Name;                         ///< as stored in descriptions
+  TTypeKind Kind = tkUnknown;               ///< what the value is
+  TClass PropClass = nullptr;               ///< tkClass: the declared class of the value
+  std::span<const std::string_view> Names;  ///< tkEnumeration, tkSet: member names by ordinal
+  TIdentMap Idents;                         ///< tkInteger: named values (colours, charsets)
+  std::optional<int64_t> Default;           ///< ordinal kinds: a value equal to it is not stored
+  bool Stored = true;                       ///< false: never stored (a component's Name)
+  std::function<TPropValue(const TObject&)> Get;         ///< reads the value; empty: write-only
+  std::function<void(TObject&, const TPropValue&)> Set;  ///< writes the value; empty: read-only
 
+  /// Whether it has a getter.
   bool IsReadable() const { return static_cast<bool>(Get); }
+  /// Whether it has a setter. Only properties that can be read and written are stored.
   bool IsWritable() const { return static_cast<bool>(Set); }
+  /// Whether the kind is one held as an int64_t (integers, booleans, enumerations, sets).
   bool IsOrdinal() const {
     return Kind == tkInteger || Kind == tkInt64 || Kind == tkBoolean || Kind == tkEnumeration ||
            Kind == tkSet;
   }
 };
 
+/// A published component field of a form (`TLabel* Label1`), set by the reader to the component
+/// of that name.
 struct TFieldInfo {
-  std::string Name;
-  TClass FieldClass = nullptr;
-  std::function<TComponent*(const TObject&)> Get;
-  std::function<void(TObject&, TComponent*)> Set;  // raises EConvertError for a wrong class
+  std::string Name;                                ///< the field's name, the component's name
+  TClass FieldClass = nullptr;                     ///< the field's declared class
+  std::function<TComponent*(const TObject&)> Get;  ///< reads the field
+  std::function<void(TObject&, TComponent*)> Set;  ///< raises EConvertError for a wrong class
 };
 
+/// One interface a class implements.
 struct TInterfaceEntry {
-  TGUID IID;
-  void* (*Get)(TObject*);  // the object as that interface
+  TGUID IID;               ///< the interface's identifier
+  void* (*Get)(TObject*);  ///< the object as that interface
 };
 
+/// A published method: one that a description may assign to an event by name.
 struct TMethodInfo {
-  std::string Name;
-  TMethod::TCode Code = nullptr;
+  std::string Name;               ///< as stored in descriptions
+  TMethod::TCode Code = nullptr;  ///< its code part, as a method pointer bound to it holds it
 };
 
+/// The class information of one class: made once by TClassDef in the class's StaticClass() and
+/// never changed, so it may be read from any thread.
 struct TClassInfo {
-  std::string Name;
-  TClass Parent = nullptr;
-  // Parent's ancestors, then Parent: the root first, so that a class's place in the list is its
-  // depth and InheritsFrom takes one look.
+  std::string Name;         ///< the class name ("TLabel"), case-sensitive
+  TClass Parent = nullptr;  ///< nullptr for TObject
+  /// Parent's ancestors, then Parent: the root first, so that a class's place in the list is its
+  /// depth and InheritsFrom takes one look.
   std::vector<TClass> Ancestors;
-  const std::type_info* Type = nullptr;
-  TComponent* (*Create)(TComponent* Owner) = nullptr;  // component classes that can be created
-  std::vector<TPropInfo> OwnProperties;
-  std::vector<const TPropInfo*> Properties;  // all: the ancestors' first
-  std::vector<TFieldInfo> Fields;            // own published fields
-  std::vector<TInterfaceEntry> Interfaces;   // own interface table
-  std::vector<TMethodInfo> Methods;          // own published methods
-  // What a base class records about each class derived from it, known at compile time: a class
-  // with a static member template ClassTraits<T>() (inherited like any member) gets its value.
+  const std::type_info* Type = nullptr;  ///< the C++ type
+  /// Component classes that can be created: the factory the reader creates them with.
+  TComponent* (*Create)(TComponent* Owner) = nullptr;
+  std::vector<TPropInfo> OwnProperties;      ///< those the class adds, in declaration order
+  std::vector<const TPropInfo*> Properties;  ///< all: the ancestors' first
+  std::vector<TFieldInfo> Fields;            ///< own published fields
+  std::vector<TInterfaceEntry> Interfaces;   ///< own interface table
+  std::vector<TMethodInfo> Methods;          ///< own published methods
+  /// What a base class records about each class derived from it, known at compile time: a class
+  /// with a static member template ClassTraits<T>() (inherited like any member) gets its value.
   uint32_t Traits = 0;
 
+  /// Empty; TClassDef fills it.
   TClassInfo() = default;
-  TClassInfo(TClassInfo&&) = default;  // moving keeps the addresses that Properties holds
+  /// Moving keeps the addresses that Properties holds.
+  TClassInfo(TClassInfo&&) = default;
   TClassInfo(const TClassInfo&) = delete;
   TClassInfo& operator=(const TClassInfo&) = delete;
 
+  /// Whether this class is C or derives from it.
   bool InheritsFrom(TClass C) const;
-  // Lookups by name ignore letter case; fields and methods are searched up the class chain.
+  /// A property by name (the class's own or an ancestor's), ignoring letter case, or nullptr.
   const TPropInfo* FindProperty(std::string_view Name) const;
+  /// A published field by name, searched up the class chain, ignoring letter case, or nullptr.
   const TFieldInfo* FindField(std::string_view Name) const;
+  /// A published method by name, searched up the class chain, ignoring letter case, or nullptr.
   const TMethodInfo* FindMethod(std::string_view Name) const;
+  /// The published method whose code part is Code, searched up the class chain, or nullptr: how
+  /// the writer names an event's handler.
   const TMethodInfo* FindMethodByCode(TMethod::TCode Code) const;
 };
 
-// Published-property access by name or by TPropInfo.
+/// @name Published properties
+/// Access by name or by TPropInfo. The accessors raise EConvertError naming the class and the
+/// property when the property is of another kind, cannot be read, or is read-only.
+/// @{
+
+/// Every published property of Class, the ancestors' first.
 const std::vector<const TPropInfo*>& GetPropInfos(const TClassInfo& Class);
+/// A published property by name, ignoring letter case, or nullptr.
 const TPropInfo* GetPropInfo(const TClassInfo& Class, std::string_view Name);
+/// The value of an ordinal property (integers, booleans, enumerations, a set's bit mask).
 int64_t GetOrdProp(const TObject& Obj, const TPropInfo& Prop);
+/// Sets an ordinal property.
 void SetOrdProp(TObject& Obj, const TPropInfo& Prop, int64_t Value);
+/// The value of a float property.
 double GetFloatProp(const TObject& Obj, const TPropInfo& Prop);
+/// Sets a float property.
 void SetFloatProp(TObject& Obj, const TPropInfo& Prop, double Value);
+/// The value of a string property.
 std::string GetStrProp(const TObject& Obj, const TPropInfo& Prop);
+/// Sets a string property.
 void SetStrProp(TObject& Obj, const TPropInfo& Prop, const std::string& Value);
-// The current object of a class-type property, whatever its class.
+/// The current object of a class-type property, whatever its class.
 TObject* GetObjectProp(const TObject& Obj, const TPropInfo& Prop);
+/// Sets a class-type property; a Value not of the declared class raises EConvertError.
 void SetObjectProp(TObject& Obj, const TPropInfo& Prop, TObject* Value);
+/// The value of an event property.
 TMethod GetMethodProp(const TObject& Obj, const TPropInfo& Prop);
+/// Sets an event property. The caller vouches that Value has the event's signature.
 void SetMethodProp(TObject& Obj, const TPropInfo& Prop, const TMethod& Value);
+/// @}
 
-// The registry of classes that descriptions may name.
+/// @name The class registry
+/// The classes that descriptions may name beyond a root's published fields; names are
+/// compared exactly. Register them at start-up, before reading (from the GUI thread).
+/// @{
+
+/// Registers Class under its name, in place of a class registered under that name before.
 void RegisterClass(const TClassInfo& Class);
+/// Takes Class out of the registry, if it is the one registered under its name.
 void UnRegisterClass(const TClassInfo& Class);
-TClass GetClass(std::string_view Name);           // nullptr when unknown
-const TClassInfo& FindClass(std::string_view Name);  // raises EClassNotFound
-// Every registered class, by name (a designer's palette).
+/// The class registered under Name, or nullptr when there is none.
+TClass GetClass(std::string_view Name);
+/// The class registered under Name; raises EClassNotFound ("Class TValve not found") when there
+/// is none.
+const TClassInfo& FindClass(std::string_view Name);
+/// Every registered class, by name (a designer's palette).
 std::vector<TClass> RegisteredClasses();
+/// @}
 
+/// The root of the class hierarchy: objects with class information, interfaces answered from
+/// their classes' tables, and a destruction step that runs while the object is still of its
+/// full class. Objects are not copied.
 class TObject {
  public:
+  /// The class a class's CP_CLASS names: TClassDef checks that a class declares its own.
   using ThisClass = TObject;
 
   TObject() = default;
@@ -169,27 +225,36 @@ class TObject {
   TObject& operator=(const TObject&) = delete;
   virtual ~TObject() = default;
 
+  /// The class information of TObject; every class with CP_CLASS declares its own.
   static const TClassInfo& StaticClass();
+  /// The class information of the object's class.
   virtual const TClassInfo& ClassType() const;
+  /// The name of the object's class.
   const std::string& ClassName() const { return ClassType().Name; }
+  /// Whether the object's class is Class or derives from it.
   bool InheritsFrom(const TClassInfo& Class) const { return ClassType().InheritsFrom(&Class); }
+  /// Whether the object is a C (or of a class derived from it).
   template <class C>
   bool Is() const {
     return InheritsFrom(C::StaticClass());
   }
 
-  // Looks IID up in the interface tables of the class and its ancestors, nearest first.
+  /// Looks IID up in the interface tables of the class and its ancestors, nearest first. Stores
+  /// the interface (or nullptr) in *Obj and answers whether it was found.
   bool GetInterface(const TGUID& IID, void** Obj);
 
-  // Runs before destruction while the object is still of its full class.
+  /// Runs before destruction while the object is still of its full class.
   virtual void BeforeDestruction() {}
-  // BeforeDestruction, then delete. The way to destroy components.
+  /// BeforeDestruction, then delete. The way to destroy components and pins.
   void Free();
 };
 
+/// Obj->Free(); nothing for nil.
 inline void Free(TObject* Obj) {
   if (Obj) Obj->Free();
 }
+/// Clears Obj, then frees what it pointed to: a destructor that frees its pins this way leaves
+/// no pointer to a freed pin behind for code that runs meanwhile.
 template <class T>
 void FreeAndNil(T*& Obj) {
   T* P = Obj;
@@ -197,20 +262,28 @@ void FreeAndNil(T*& Obj) {
   Free(P);
 }
 
-// Defined in Component.h; named here so that TClassDef can give component classes a factory.
+/// Defined in Component.h; named here so that TClassDef can give component classes a factory.
 template <class T>
 TComponent* CreateComponent(TComponent* Owner);
 
 }  // namespace cp
 
-// The member IID that CP_CLASS gives a class naming interfaces. It hides the IIDs of the
-// interfaces below it, so that a class deriving from one more interface has two IIDs in sight
-// and TClassDef sees the ambiguity.
 namespace cp {
+/// The member IID that CP_CLASS gives a class naming interfaces. It hides the IIDs of the
+/// interfaces below it, so that a class deriving from one more interface has two IIDs in sight
+/// and TClassDef sees the ambiguity.
 template <class Class, class... Interfaces>
 struct TDeclaredInterfaces {};
 }  // namespace cp
 
+/// Declares a class's class information; the first thing in the body of every class derived
+/// from cp::TObject, which defines StaticClass() in its source file with TClassDef.
+/// @param Class the class
+/// @param Parent its parent class (the one it derives from, of TObject's line)
+/// @param ... the interfaces it implements beyond its parent's, which its interface table
+///        answers
+/// Declares `inherited` (the parent), `ThisClass`, `StaticClass()` and the override of
+/// `ClassType()`, and leaves the access at private.
 #define CP_CLASS(Class, Parent, ...)                                                \
  public:                                                                            \
   using inherited = Parent;                                                         \
@@ -329,9 +402,20 @@ struct OwnInterfaces<T> {
 
 }  // namespace detail
 
+/// Builds the class information of T, property by property, in a class's StaticClass():
+/// `cp::TClassDef<TGauge>("TGauge").Class("Input", &TGauge::Input, &TGauge::SetInput).Build()`.
+///
+/// Each property takes its accessors as a getter and a setter, each a member function (`int32_t
+/// Size() const`, `void SetSize(int32_t)`) or a data member (`&TPart::Size` for both); a property
+/// without a setter is read-only and is not stored. The properties are published in the order
+/// they are added, after the parent's.
 template <class T>
 class TClassDef {
  public:
+  /// Starts the class information of T under the class name Name, with T's parent, its factory
+  /// (for a component class constructible from an owner), its traits and the interface table
+  /// of the interfaces its CP_CLASS names. A class without CP_CLASS, or one that derives from an
+  /// interface its CP_CLASS does not name, does not compile.
   explicit TClassDef(std::string_view Name) {
     static_assert(std::is_same_v<typename T::ThisClass, T>, "the class lacks CP_CLASS");
     static_assert(detail::InterfacesNamed<T>,
@@ -352,111 +436,122 @@ class TClassDef {
     });
   }
 
-  // Integer (32-bit) property; Idents names some of its values.
+  /// An integer (32-bit) property; a value equal to Default is not stored, and Idents names
+  /// some of its values.
   template <class G, class S = std::nullptr_t>
-  TClassDef& Int(std::string_view Name, G Get, S Set = nullptr,
+  TClassDef& Int(std::string_view Name, G Getter, S Setter = nullptr,
                  std::optional<int64_t> Default = std::nullopt, TIdentMap Idents = {}) {
-    TPropInfo& P = AddOrdinal(Name, tkInteger, Get, Set);
+    TPropInfo& P = AddOrdinal(Name, tkInteger, Getter, Setter);
     P.Default = Default;
     P.Idents = Idents;
     return *this;
   }
+  /// A 64-bit integer property.
   template <class G, class S = std::nullptr_t>
-  TClassDef& Int64(std::string_view Name, G Get, S Set = nullptr,
+  TClassDef& Int64(std::string_view Name, G Getter, S Setter = nullptr,
                    std::optional<int64_t> Default = std::nullopt) {
-    AddOrdinal(Name, tkInt64, Get, Set).Default = Default;
+    AddOrdinal(Name, tkInt64, Getter, Setter).Default = Default;
     return *this;
   }
+  /// A bool property; a value equal to Default is not stored.
   template <class G, class S = std::nullptr_t>
-  TClassDef& Bool(std::string_view Name, G Get, S Set = nullptr,
+  TClassDef& Bool(std::string_view Name, G Getter, S Setter = nullptr,
                   std::optional<bool> Default = std::nullopt) {
-    TPropInfo& P = AddOrdinal(Name, tkBoolean, Get, Set);
+    TPropInfo& P = AddOrdinal(Name, tkBoolean, Getter, Setter);
     if (Default) P.Default = *Default ? 1 : 0;
     return *this;
   }
+  /// An enumeration property, stored by the names Names gives its members (by ordinal).
   template <class G, class S = std::nullptr_t>
-  TClassDef& Enum(std::string_view Name, G Get, S Set, std::span<const std::string_view> Names,
+  TClassDef& Enum(std::string_view Name, G Getter, S Setter,
+                  std::span<const std::string_view> Names,
                   std::optional<int64_t> Default = std::nullopt) {
-    TPropInfo& P = AddOrdinal(Name, tkEnumeration, Get, Set);
+    TPropInfo& P = AddOrdinal(Name, tkEnumeration, Getter, Setter);
     P.Names = Names;
     P.Default = Default;
     return *this;
   }
-  // A set of up to 32 members held as a TSet; Names gives the members by bit.
+  /// A set property of up to 32 members held as a TSet; Names gives the members by bit.
   template <class G, class S = std::nullptr_t>
-  TClassDef& Set(std::string_view Name, G Get, S Set, std::span<const std::string_view> Names,
+  TClassDef& Set(std::string_view Name, G Getter, S Setter, std::span<const std::string_view> Names,
                  std::optional<int64_t> Default = std::nullopt) {
-    TPropInfo& P = AddOrdinal(Name, tkSet, Get, Set);
+    TPropInfo& P = AddOrdinal(Name, tkSet, Getter, Setter);
     P.Names = Names;
     P.Default = Default;
     return *this;
   }
+  /// A float or double property.
   template <class G, class S = std::nullptr_t>
-  TClassDef& Float(std::string_view Name, G Get, S Set = nullptr) {
+  TClassDef& Float(std::string_view Name, G Getter, S Setter = nullptr) {
     using V = typename detail::MemberTraits<G>::Value;
     TPropInfo& P = Add(Name, tkFloat);
-    P.Get = [Get](const TObject& O) -> TPropValue {
-      return static_cast<double>(detail::ReadMember(static_cast<const T&>(O), Get));
+    P.Get = [Getter](const TObject& O) -> TPropValue {
+      return static_cast<double>(detail::ReadMember(static_cast<const T&>(O), Getter));
     };
     if constexpr (!std::is_null_pointer_v<S>)
-      P.Set = [Set](TObject& O, const TPropValue& V2) {
-        detail::WriteMember(static_cast<T&>(O), Set, static_cast<V>(std::get<double>(V2)));
+      P.Set = [Setter](TObject& O, const TPropValue& V2) {
+        detail::WriteMember(static_cast<T&>(O), Setter, static_cast<V>(std::get<double>(V2)));
       };
     return *this;
   }
+  /// A string property.
   template <class G, class S = std::nullptr_t>
-  TClassDef& Str(std::string_view Name, G Get, S Set = nullptr) {
+  TClassDef& Str(std::string_view Name, G Getter, S Setter = nullptr) {
     TPropInfo& P = Add(Name, tkString);
-    P.Get = [Get](const TObject& O) -> TPropValue {
-      return std::string(detail::ReadMember(static_cast<const T&>(O), Get));
+    P.Get = [Getter](const TObject& O) -> TPropValue {
+      return std::string(detail::ReadMember(static_cast<const T&>(O), Getter));
     };
     if constexpr (!std::is_null_pointer_v<S>)
-      P.Set = [Set](TObject& O, const TPropValue& V) {
-        detail::WriteMember(static_cast<T&>(O), Set, std::get<std::string>(V));
+      P.Set = [Setter](TObject& O, const TPropValue& V) {
+        detail::WriteMember(static_cast<T&>(O), Setter, std::get<std::string>(V));
       };
     return *this;
   }
-  // A class-type property; the declared class comes from the getter's pointer type.
+  /// A class-type property; the declared class comes from the getter's pointer type. A pin, a
+  /// pin list or a font is published this way: the description stores its properties under the
+  /// property's name ("Output.SinkPins"), and the reader reaches it through the getter.
   template <class G, class S = std::nullptr_t>
-  TClassDef& Class(std::string_view Name, G Get, S Set = nullptr) {
+  TClassDef& Class(std::string_view Name, G Getter, S Setter = nullptr) {
     using V = typename detail::MemberTraits<G>::Value;
     static_assert(std::is_pointer_v<V>, "a class-type property answers a pointer");
     using C = std::remove_cv_t<std::remove_pointer_t<V>>;
     TPropInfo& P = Add(Name, tkClass);
     P.PropClass = &C::StaticClass();
-    P.Get = [Get](const TObject& O) -> TPropValue {
-      return static_cast<TObject*>(detail::ReadMember(static_cast<const T&>(O), Get));
+    P.Get = [Getter](const TObject& O) -> TPropValue {
+      return static_cast<TObject*>(detail::ReadMember(static_cast<const T&>(O), Getter));
     };
     if constexpr (!std::is_null_pointer_v<S>)
-      P.Set = [Set, Prop = P.Name](TObject& O, const TPropValue& V2) {
+      P.Set = [Setter, Prop = P.Name](TObject& O, const TPropValue& V2) {
         TObject* Value = std::get<TObject*>(V2);
         C* Typed = dynamic_cast<C*>(Value);
         if (Value && !Typed) detail::RaiseWrongClass(Value, C::StaticClass(), Prop);
-        detail::WriteMember(static_cast<T&>(O), Set, Typed);
+        detail::WriteMember(static_cast<T&>(O), Setter, Typed);
       };
     return *this;
   }
-  // A method-pointer (event) property.
+  /// A method-pointer (event) property, stored by the name of the published method it is bound
+  /// to.
   template <class G, class S = std::nullptr_t>
-  TClassDef& Method(std::string_view Name, G Get, S Set = nullptr) {
+  TClassDef& Method(std::string_view Name, G Getter, S Setter = nullptr) {
     using V = typename detail::MemberTraits<G>::Value;
     TPropInfo& P = Add(Name, tkMethod);
-    P.Get = [Get](const TObject& O) -> TPropValue {
-      return detail::ReadMember(static_cast<const T&>(O), Get).ToMethod();
+    P.Get = [Getter](const TObject& O) -> TPropValue {
+      return detail::ReadMember(static_cast<const T&>(O), Getter).ToMethod();
     };
     if constexpr (!std::is_null_pointer_v<S>)
-      P.Set = [Set](TObject& O, const TPropValue& V2) {
-        detail::WriteMember(static_cast<T&>(O), Set, V::FromMethod(std::get<TMethod>(V2)));
+      P.Set = [Setter](TObject& O, const TPropValue& V2) {
+        detail::WriteMember(static_cast<T&>(O), Setter, V::FromMethod(std::get<TMethod>(V2)));
       };
     return *this;
   }
-  // The last property added is never stored.
+  /// The last property added is never stored.
   TClassDef& NotStored() {
     FInfo.OwnProperties.back().Stored = false;
     return *this;
   }
 
-  // A published component field of a form: a pointer data member.
+  /// A published component field of a form: a pointer data member that the reader sets to the
+  /// component of that name, and whose class the reader finds without the class registry.
   template <class C>
   TClassDef& Field(std::string_view Name, C* T::*Member) {
     TFieldInfo F;
@@ -472,7 +567,7 @@ class TClassDef {
     return *this;
   }
 
-  // A published method, found by name when a description assigns it to an event.
+  /// A published method, found by name when a description assigns it to an event.
   template <auto Member>
   TClassDef& PublishedMethod(std::string_view Name) {
     using Sig = typename detail::MethodSignature<decltype(Member)>::Type;
@@ -483,6 +578,7 @@ class TClassDef {
     return *this;
   }
 
+  /// The class information, for the class's `static const TClassInfo Info`.
   TClassInfo Build() {
     if (FInfo.Parent) {
       FInfo.Ancestors = FInfo.Parent->Ancestors;
@@ -502,15 +598,15 @@ class TClassDef {
   }
 
   template <class G, class S>
-  TPropInfo& AddOrdinal(std::string_view Name, TTypeKind Kind, G Get, S Set) {
+  TPropInfo& AddOrdinal(std::string_view Name, TTypeKind Kind, G Getter, S Setter) {
     TPropInfo& P = Add(Name, Kind);
-    P.Get = [Get](const TObject& O) -> TPropValue {
-      return detail::ToOrdinal(detail::ReadMember(static_cast<const T&>(O), Get));
+    P.Get = [Getter](const TObject& O) -> TPropValue {
+      return detail::ToOrdinal(detail::ReadMember(static_cast<const T&>(O), Getter));
     };
     if constexpr (!std::is_null_pointer_v<S>) {
       using W = typename detail::MemberTraits<S>::Value;
-      P.Set = [Set](TObject& O, const TPropValue& Value) {
-        detail::WriteMember(static_cast<T&>(O), Set,
+      P.Set = [Setter](TObject& O, const TPropValue& Value) {
+        detail::WriteMember(static_cast<T&>(O), Setter,
                             detail::FromOrdinal<W>(std::get<int64_t>(Value)));
       };
     }

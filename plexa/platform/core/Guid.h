@@ -1,5 +1,6 @@
-// 128-bit identifiers of interfaces and stream types, laid out as 32-bit, 16-bit, 16-bit and
-// eight single bytes. Two identifiers are equal when all 16 bytes are equal; there is no order.
+/// @file
+/// 128-bit identifiers of interfaces and stream types, laid out as 32-bit, 16-bit, 16-bit and
+/// eight single bytes. Two identifiers are equal when all 16 bytes are equal; there is no order.
 #pragma once
 
 #include <array>
@@ -8,21 +9,27 @@
 #include <string>
 #include <string_view>
 
+/// The component platform: the object model, components, form descriptions, forms and the
+/// program's start and end, on which the pin framework (namespace plexa) stands.
 namespace cp {
 
+/// A GUID: the identifier of an interface, and of a stream type. Write constants with MakeGUID,
+/// which checks the text at compile time.
 struct TGUID {
-  uint32_t D1 = 0;
-  uint16_t D2 = 0;
-  uint16_t D3 = 0;
-  std::array<uint8_t, 8> D4{};
+  uint32_t D1 = 0;              ///< the first 8 hex digits
+  uint16_t D2 = 0;              ///< the next 4
+  uint16_t D3 = 0;              ///< the next 4
+  std::array<uint8_t, 8> D4{};  ///< the last 16, two to a byte
 
+  /// Equal when all 16 bytes are.
   friend constexpr bool operator==(const TGUID&, const TGUID&) = default;
 
-  // Parses "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (hex digits in either case).
+  /// Parses "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (hex digits in either case); nothing for any
+  /// other text.
   static constexpr std::optional<TGUID> TryParse(std::string_view Text);
-  // As TryParse; raises EConvertError naming the text when it is not a GUID.
+  /// As TryParse; raises EConvertError naming the text when it is not a GUID.
   static TGUID FromString(std::string_view Text);
-  // Upper-case hex in the braced form that TryParse reads.
+  /// Upper-case hex in the braced form that TryParse reads.
   std::string ToString() const;
 };
 
@@ -66,7 +73,8 @@ namespace detail {
 void MalformedGuidLiteral();
 }  // namespace detail
 
-// A GUID constant checked at compile time: constexpr TGUID IID = MakeGUID("{...}");
+/// A GUID constant checked at compile time: `constexpr TGUID IID = MakeGUID("{...}");`. A text
+/// that is not a GUID stops the build (the message names `MalformedGuidLiteral`).
 consteval TGUID MakeGUID(std::string_view Text) {
   auto G = TGUID::TryParse(Text);
   if (!G) detail::MalformedGuidLiteral();

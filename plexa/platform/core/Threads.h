@@ -1,25 +1,26 @@
-// Threads. Components, forms, pins and the widget set belong to one thread, the GUI thread: the
-// one that runs the message loop. Other threads hand work to it by posting (TWidgetSet::Post,
-// and for values a posting source pin); the framework's operations check, in builds with thread
-// checks, that they are called on the GUI thread, and refuse with EThreadError when not.
+/// @file
+/// Threads. Components, forms, pins and the widget set belong to one thread, the GUI thread: the
+/// one that runs the message loop. Other threads hand work to it by posting (TWidgetSet::Post,
+/// and for values a posting source pin); the framework's operations check, in builds with thread
+/// checks, that they are called on the GUI thread, and refuse with EThreadError when not.
 #pragma once
 
 #include <atomic>
 
 #include <plexa/platform/core/Errors.h>
 
-// Thread checks are on in every build: the check is a comparison of two addresses, under 1 % of a
-// send to 16 sinks (pins_bench). Define PLX_THREAD_CHECKS as 0 to leave them out.
+/// Thread checks are on in every build: the check is a comparison of two addresses, under 1 % of a
+/// send to 16 sinks (pins_bench). Define PLX_THREAD_CHECKS as 0 to leave them out.
 #ifndef PLX_THREAD_CHECKS
 #define PLX_THREAD_CHECKS 1
 #endif
 
 namespace cp {
 
-// A framework operation called on another thread than the GUI thread.
+/// A framework operation called on another thread than the GUI thread.
 class EThreadError : public EInvalidOperation {
  public:
-  using EInvalidOperation::EInvalidOperation;
+  using EInvalidOperation::EInvalidOperation;  ///< Takes the message, as Exception does.
 };
 
 namespace detail {
@@ -30,19 +31,20 @@ extern std::atomic<const void*> GuiThreadMark;
 [[noreturn]] void RaiseNotGuiThread(const char* What);
 }  // namespace detail
 
-// Whether the calling thread is the GUI thread: the thread that started the program (that ran
-// static initialisation, then main), unless SetGuiThread named another.
+/// Whether the calling thread is the GUI thread: the thread that started the program (that ran
+/// static initialisation, then main), unless SetGuiThread named another.
 inline bool IsGuiThread() noexcept {
   return &detail::ThreadMark == detail::GuiThreadMark.load(std::memory_order_relaxed);
 }
-// Makes the calling thread the GUI thread, for a program that runs its message loop on another
-// thread than the one that started it; call it before the program's units start.
+/// Makes the calling thread the GUI thread, for a program that runs its message loop on another
+/// thread than the one that started it; call it before the program's units start.
 void SetGuiThread() noexcept;
 
+/// Whether this build checks threads (PLX_THREAD_CHECKS).
 inline constexpr bool ThreadChecks = PLX_THREAD_CHECKS != 0;
 
-// What, called on another thread than the GUI thread, raises EThreadError naming What; in builds
-// without thread checks it does nothing.
+/// Called on another thread than the GUI thread, raises EThreadError naming What; in builds
+/// without thread checks it does nothing. A component's own GUI-thread operations may call it.
 inline void CheckGuiThread(const char* What) {
   if constexpr (ThreadChecks)
     if (!IsGuiThread()) [[unlikely]]

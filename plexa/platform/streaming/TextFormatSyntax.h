@@ -48,7 +48,7 @@ constexpr uint64_t QuietNaNMantissa = IntegerBit | (uint64_t{1} << 62);
 
 // The length of the well-formed UTF-8 sequence at S[I] and its code point, or 0.
 inline size_t Utf8Sequence(std::string_view S, size_t I, uint32_t& Code) {
-  auto B = [&](size_t K) { return I + K < S.size() ? static_cast<uint8_t>(S[I + K]) : 0; };
+  auto B = [&](size_t K) { return I + K < S.size() ? static_cast<uint8_t>(S[I + K]) : uint8_t{0}; };
   auto Cont = [&](size_t K) { return (B(K) & 0xC0) == 0x80; };
   uint8_t B0 = B(0);
   if (B0 >= 0xC2 && B0 <= 0xDF && Cont(1)) {

@@ -8,64 +8,6 @@ namespace designer {
 
 namespace {
 
-// Takes one value of any kind.
-void SkipValue(cp::TReader& R) {
-  switch (R.NextValue()) {
-    case cp::vaList:
-      R.ReadListBegin();
-      while (!R.EndOfList()) SkipValue(R);
-      R.ReadListEnd();
-      return;
-    case cp::vaInt8:
-    case cp::vaInt16:
-    case cp::vaInt32:
-    case cp::vaInt64:
-      R.ReadInt64();
-      return;
-    case cp::vaExtended:
-      R.ReadExtended();
-      return;
-    case cp::vaSingle:
-      R.ReadSingle();
-      return;
-    case cp::vaDouble:
-      R.ReadDouble();
-      return;
-    case cp::vaDate:
-      R.ReadDate();
-      return;
-    case cp::vaCurrency:
-      R.ReadCurrency();
-      return;
-    case cp::vaString:
-    case cp::vaLString:
-    case cp::vaWString:
-    case cp::vaUTF8String:
-      R.ReadString();
-      return;
-    case cp::vaBinary:
-      R.ReadBinary();
-      return;
-    case cp::vaSet:
-      R.ReadSet();
-      return;
-    case cp::vaCollection:
-      R.ReadCollectionBegin();
-      while (!R.EndOfList()) {
-        R.ReadItemBegin();
-        while (!R.EndOfList()) {
-          R.ReadPropName();
-          SkipValue(R);
-        }
-        R.ReadItemEnd();
-      }
-      R.ReadCollectionEnd();
-      return;
-    default:
-      R.ReadIdent();
-  }
-}
-
 std::vector<uint8_t> Slice(std::span<const uint8_t> Bytes, int64_t From, int64_t To) {
   return {Bytes.begin() + From, Bytes.begin() + To};
 }
@@ -81,7 +23,7 @@ TTreeObject ParseObject(cp::TReader& R, std::span<const uint8_t> Bytes) {
     const int64_t At = R.Position();
     TTreeProperty P;
     P.Name = R.ReadPropName();
-    SkipValue(R);
+    R.SkipValue();
     P.Bytes = Slice(Bytes, At, R.Position());
     O.Properties.push_back(std::move(P));
   }

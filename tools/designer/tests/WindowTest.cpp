@@ -362,9 +362,30 @@ TEST(DesignerProgramTest, AnswersHelpVersionAndWrongUseAndNamesTheFaultOfAFileIt
   EXPECT_EQ(Read.Status, 1);
   EXPECT_EQ(Read.Output, "plexa-designer: " + Bad + ":2:14: Class TNoSuchClass not found (object X1: TNoSuchClass)\n");
   EXPECT_EQ(ReadText(Bad), Before);  // nothing lost
+  // --check reads a form as the designer does and says what waits or would be dropped.
+  EXPECT_EQ(RunDesigner("--check " + std::string(PLX_DEMO_FORM)).Status, 0);
+  std::string Misspelt = ReadText(PLX_DEMO_FORM);
+  Misspelt.replace(Misspelt.find("Input.SourcePin = STestClockComponent1"), 38,
+                   "Input.SourcePin = STestClokComponent1");
+  TRun Check = RunDesigner("--check " + TempCopy("Misspelt.dfm", Misspelt));
+  EXPECT_EQ(Check.Status, 1);
+  // The clock's list still claims the label: the label is linked to it, its own misspelt name
+  // waits, and a save would store the link in its place.
+  EXPECT_EQ(Check.Output,
+            "Form1: STestLabelComponent1.Input waits for source STestClokComponent1.Output\n"
+            "STestLabelComponent1.Input: saving drops the stored name STestClokComponent1.Output\n");
+  EXPECT_EQ(RunDesigner("--check").Status, 2);
+
   TRun Plugin = RunDesigner("--plugin /nonexistent/libnothing.so");
   EXPECT_EQ(Plugin.Status, 1);
+#ifdef PLX_SHARED
   EXPECT_NE(Plugin.Output.find("/nonexistent/libnothing.so: cannot be loaded"), std::string::npos)
+#else
+  // Built with the static libraries, the designer takes no plugin and says why.
+  EXPECT_NE(Plugin.Output.find("/nonexistent/libnothing.so: this plexa-designer carries Plexa's "
+                               "libraries inside it"),
+            std::string::npos)
+#endif
       << Plugin.Output;
 }
 

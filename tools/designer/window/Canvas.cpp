@@ -101,9 +101,18 @@ class TEdgeItem : public QGraphicsPathItem {
   int type() const override { return Type; }
   void Adjust() {
     const QPointF A = Source->Anchor(), B = Sink->Anchor();
-    const qreal Dx = std::max<qreal>(40, std::abs(B.x() - A.x()) / 2);
     QPainterPath P(A);
-    P.cubicTo(A + QPointF(Dx, 0), B - QPointF(Dx, 0), B);
+    if (B.x() >= A.x() + 40) {
+      const qreal Dx = std::max<qreal>(40, (B.x() - A.x()) / 2);
+      P.cubicTo(A + QPointF(Dx, 0), B - QPointF(Dx, 0), B);
+    } else {
+      // A sink left of its source: out to the right, back below both boxes, in from the left.
+      const qreal Below = std::max(Source->parentItem()->sceneBoundingRect().bottom(),
+                                   Sink->parentItem()->sceneBoundingRect().bottom()) + 24;
+      const QPointF M((A.x() + B.x()) / 2, Below);
+      P.cubicTo(A + QPointF(50, 0), QPointF(A.x() + 50, Below), M);
+      P.cubicTo(QPointF(B.x() - 50, Below), B - QPointF(50, 0), B);
+    }
     setPath(P);
     const QPointF Mid = P.pointAtPercent(0.5);
     const QRectF R = Label->boundingRect();

@@ -45,6 +45,9 @@ format it was read in (Save As chooses).
                      may be given more than once
       --run=FILE     show FILE live, not in design state, in a window of its own,
                      as the Run command does
+      --check        open FILE as the designer does, without a window: list the
+                     names in it that wait for their other end and the stored names
+                     that saving it would drop, and exit (status 1 when there are)
   -h, --help         show this help and exit
   -V, --version      show the version and exit
 
@@ -61,6 +64,7 @@ struct TOptions {
   std::vector<std::string> Plugins;
   std::string Run;
   std::string File;
+  bool Check = false;
 };
 
 // Answers -1 to go on, else the exit code.
@@ -89,6 +93,8 @@ int ParseOptions(int argc, char** argv, TOptions& O) {
         return 2;
       }
       O.Plugins.emplace_back(V);
+    } else if (Options && A == "--check") {
+      O.Check = true;
     } else if (Options && A.rfind("--run", 0) == 0) {
       const char* V = Value(I, "--run");
       if (!V) {
@@ -108,6 +114,10 @@ int ParseOptions(int argc, char** argv, TOptions& O) {
       std::fprintf(stderr, "plexa-designer: one FILE at most\n%s\n", Usage);
       return 2;
     }
+  }
+  if (O.Check && O.File.empty()) {
+    std::fprintf(stderr, "plexa-designer: --check needs a FILE\n%s\n", Usage);
+    return 2;
   }
   if (!O.Run.empty() && !O.File.empty()) {
     std::fprintf(stderr, "plexa-designer: --run shows one form; FILE is not opened with it\n");
@@ -183,7 +193,7 @@ int RunLive(const TOptions& O) {
   return Loaded ? Code : 1;
 }
 
-int Design(int argc, char** argv, const TOptions& O) {
+int Design(char** argv, const TOptions& O) {
   int Code = 0;
   const int Failed = cp::RunProgramWith(
       {}, {FrameworkUnits[0], FrameworkUnits[1], FrameworkUnits[2]}, [&] {
@@ -201,6 +211,17 @@ int Design(int argc, char** argv, const TOptions& O) {
             Code = 1;
             return;
           }
+        if (O.Check) {
+          // What a save would not keep, and what waits: the file's own problems.
+          for (const designer::TPendingName& N : Doc->PendingNames())
+            std::printf("%s\n", N.Description.c_str());
+          const std::vector<designer::TDroppedName> Dropped = Doc->NamesASaveWouldDrop();
+          for (const designer::TDroppedName& D : Dropped)
+            std::printf("%s: saving drops the stored name %s\n", D.HolderPin.c_str(),
+                        D.Name.c_str());
+          Code = Doc->PendingNames().empty() && Dropped.empty() ? 0 : 1;
+          return;
+        }
         if (!cp::TQtWidgetSet::DisplayReachable()) {
           std::fprintf(stderr,
                        "plexa-designer: no display to show the window on (set DISPLAY, or "
@@ -208,7 +229,10 @@ int Design(int argc, char** argv, const TOptions& O) {
           Code = 1;
           return;
         }
-        QApplication App(argc, argv);
+        // Qt reads options of its own from the command line (-plugin among them): it gets none.
+        int QtArgc = 1;
+        char* QtArgv[] = {argv[0], nullptr};
+        QApplication App(QtArgc, QtArgv);
         // Ctrl-C and a request to terminate end the designer as closing it does, less the
         // question about unsaved edits: the window goes, and the form it ran with it.
         int Pipe[2];
@@ -248,5 +272,5 @@ int Design(int argc, char** argv, const TOptions& O) {
 int main(int argc, char** argv) {
   TOptions O;
   if (const int Code = ParseOptions(argc, argv, O); Code >= 0) return Code;
-  return O.Run.empty() ? Design(argc, argv, O) : RunLive(O);
+  return O.Run.empty() ? Design(argv, O) : RunLive(O);
 }
