@@ -12,6 +12,7 @@
 
 #include <plexa/pins/Diagnostics.h>
 #include <plexa/pins/LinkCheck.h>
+#include <plexa/pins/LinkGraph.h>
 #include <plexa/pins/Naming.h>
 #include <plexa/pins/Pin.h>
 #include <plexa/pins/PinList.h>

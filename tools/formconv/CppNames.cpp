@@ -9,25 +9,37 @@ namespace {
 // C++20's keywords and alternative tokens.
 const std::set<std::string_view>& Keywords() {
   static const std::set<std::string_view> K = {
-      "alignas",      "alignof",     "and",          "and_eq",     "asm",
-      "auto",         "bitand",      "bitor",        "bool",       "break",
-      "case",         "catch",       "char",         "char8_t",    "char16_t",
-      "char32_t",     "class",       "compl",        "concept",    "const",
-      "consteval",    "constexpr",   "constinit",    "const_cast", "continue",
-      "co_await",     "co_return",   "co_yield",     "decltype",   "default",
-      "delete",       "do",          "double",       "dynamic_cast", "else",
-      "enum",         "explicit",    "export",       "extern",     "false",
-      "float",        "for",         "friend",       "goto",       "if",
-      "inline",       "int",         "long",         "mutable",    "namespace",
-      "new",          "noexcept",    "not",          "not_eq",     "nullptr",
-      "operator",     "or",          "or_eq",        "private",    "protected",
-      "public",       "register",    "reinterpret_cast", "requires", "return",
-      "short",        "signed",      "sizeof",       "static",     "static_assert",
-      "static_cast",  "struct",      "switch",       "template",   "this",
-      "thread_local", "throw",       "true",         "try",        "typedef",
-      "typeid",       "typename",    "union",        "unsigned",   "using",
-      "virtual",      "void",        "volatile",     "wchar_t",    "while",
-      "xor",          "xor_eq",
+      "alignas",       "alignof",     "and",
+      "and_eq",        "asm",         "auto",
+      "bitand",        "bitor",       "bool",
+      "break",         "case",        "catch",
+      "char",          "char8_t",     "char16_t",
+      "char32_t",      "class",       "compl",
+      "concept",       "const",       "consteval",
+      "constexpr",     "constinit",   "const_cast",
+      "continue",      "co_await",    "co_return",
+      "co_yield",      "decltype",    "default",
+      "delete",        "do",          "double",
+      "dynamic_cast",  "else",        "enum",
+      "explicit",      "export",      "extern",
+      "false",         "float",       "for",
+      "friend",        "goto",        "if",
+      "inline",        "int",         "long",
+      "mutable",       "namespace",   "new",
+      "noexcept",      "not",         "not_eq",
+      "nullptr",       "operator",    "or",
+      "or_eq",         "private",     "protected",
+      "public",        "register",    "reinterpret_cast",
+      "requires",      "return",      "short",
+      "signed",        "sizeof",      "static",
+      "static_assert", "static_cast", "struct",
+      "switch",        "template",    "this",
+      "thread_local",  "throw",       "true",
+      "try",           "typedef",     "typeid",
+      "typename",      "union",       "unsigned",
+      "using",         "virtual",     "void",
+      "volatile",      "wchar_t",     "while",
+      "xor",           "xor_eq",
   };
   return K;
 }
@@ -36,9 +48,9 @@ const std::set<std::string_view>& Keywords() {
 // types and macros of <stddef.h> and <stdint.h>.
 const std::set<std::string>& HeaderNames() {
   static const std::set<std::string> N = [] {
-    std::set<std::string> S = {"size_t",  "ptrdiff_t", "max_align_t", "nullptr_t", "rsize_t",
-                               "NULL",    "offsetof",  "intptr_t",    "uintptr_t", "intmax_t",
-                               "uintmax_t"};
+    std::set<std::string> S = {"size_t",    "ptrdiff_t", "max_align_t", "nullptr_t",
+                               "rsize_t",   "NULL",      "offsetof",    "intptr_t",
+                               "uintptr_t", "intmax_t",  "uintmax_t"};
     auto Limits = [&S](const std::string& Base, bool Signed, bool Constant) {
       if (Signed) S.insert(Base + "_MIN");
       S.insert(Base + "_MAX");

@@ -136,48 +136,11 @@ void Classify(const TOutline& Outline, TStoredLink& L) {
   }
   const std::string_view Name = L.Name;
   const size_t Segments = static_cast<size_t>(std::count(Name.begin(), Name.end(), '.')) + 1;
-  const bool PinListEntry =
-      Segments == 3 && Name.substr(Name.rfind('.') + 1).starts_with("_Pin");
+  const bool PinListEntry = Segments == 3 && Name.substr(Name.rfind('.') + 1).starts_with("_Pin");
   const bool OwnRoot =
       !Outline.Components.empty() && FirstSegment(Name) == Outline.Components[0].Name;
   L.Match =
       Segments >= 3 && !PinListEntry && !OwnRoot ? TNameMatch::OtherRoot : TNameMatch::NoComponent;
-}
-
-// Names may hold any bytes: control characters would act on a terminal or break the graph.
-std::string Shown(std::string S) {
-  for (char& C : S)
-    if (static_cast<unsigned char>(C) < 32 || C == 127) C = '?';
-  return S;
-}
-
-std::string Quoted(const std::string& S) {
-  std::string R = "\"";
-  for (char C : Shown(S)) {
-    if (C == '"' || C == '\\') R += '\\';
-    R += C;
-  }
-  return R + '"';
-}
-
-// The identifier of a node or cluster named S. Not Quoted(S): names that differ only in their
-// control characters, which that shows alike, must stay apart. A control character is written
-// as \xHH, which no other name gives, since a backslash of the name is written as two.
-std::string Id(const std::string& S) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string R = "\"";
-  for (char C : S) {
-    const auto U = static_cast<unsigned char>(C);
-    if (U < 32 || U == 127) {
-      R += "\\x";
-      R += Digits[U >> 4];
-      R += Digits[U & 15];
-      continue;
-    }
-    if (C == '"' || C == '\\') R += '\\';
-    R += C;
-  }
-  return R + '"';
 }
 
 }  // namespace
@@ -249,7 +212,8 @@ std::string MatchProblem(const TStoredLink& L) {
 }
 
 std::string OutlineListing(const TOutline& Outline) {
-  // Appended piece by piece: a form may hold many thousands of links.
+  // Appended piece by piece: a form may hold many thousands of links. Names may hold any bytes:
+  // control characters would act on a terminal.
   auto Append = [](std::string& S, const std::string& Name) {
     const size_t From = S.size();
     S += Name;
@@ -289,82 +253,43 @@ std::string OutlineListing(const TOutline& Outline) {
   return S;
 }
 
-std::string LinkGraphDot(const TOutline& Outline, const TStreamLabeler& Labeler) {
-  const std::string Root = Outline.Components.empty() ? "" : Outline.Components[0].Name;
-  // Pins by component, in the order they first appear; pins of no component of the form.
-  std::map<std::string, std::vector<std::string>> PinsOf;
-  std::vector<std::string> Loose;
-  std::set<std::string> Seen, LooseBad;
-  auto AddPin = [&](const std::string& Path, bool Bad) {
-    if (!Seen.insert(Path).second) return;
-    if (std::string C = Outline.ComponentOf(Path); !C.empty() && !Bad) {
-      PinsOf[C].push_back(Path);
-    } else {
-      Loose.push_back(Path);
-      if (Bad) LooseBad.insert(Path);
-    }
-  };
-  struct TEdge {
-    std::string From, To;
-    const TStoredLink* Link;
-  };
-  std::vector<TEdge> Edges;
-  std::set<std::pair<std::string, std::string>> Drawn;
+plexa::TPXLinkGraph OutlineGraph(const TOutline& Outline, const TStreamLabeler& Labeler) {
+  plexa::TPXLinkGraph G;
+  if (Outline.Components.empty()) return G;
+  plexa::TPXLinkGraphRoot& Root = G.Roots.emplace_back();
+  Root.Name = Outline.Components[0].Name;
+  Root.ClassName = Outline.Components[0].ClassName;
+  Root.Components.reserve(Outline.Components.size());
+  for (size_t I = 1; I < Outline.Components.size(); ++I)
+    Root.Components.push_back({Outline.Components[I].Name, Outline.Components[I].ClassName});
+  Root.Links.reserve(Outline.Links.size());
   for (const TStoredLink& L : Outline.Links) {
-    const bool Bad = L.Match == TNameMatch::NoComponent || L.Match == TNameMatch::Disconnected;
-    AddPin(L.HolderPin, false);
-    AddPin(L.Name, Bad);
-    if (Drawn.insert({L.SourcePin(), L.SinkPin()}).second)
-      Edges.push_back({L.SourcePin(), L.SinkPin(), &L});
-  }
-
-  std::string S = "digraph " + Quoted(Root) + " {\n";
-  S += "  rankdir=LR;\n";
-  if (!Outline.Components.empty())
-    S += "  graph [fontname=\"Helvetica\", labelloc=t, label=" +
-         Quoted(Root + ": " + Outline.Components[0].ClassName) + "];\n";
-  S += "  node [shape=box, style=rounded, fontname=\"Helvetica\"];\n";
-  S += "  edge [fontname=\"Helvetica\", fontsize=10];\n";
-  for (const TOutlineComponent& C : Outline.Components) {
-    auto It = PinsOf.find(C.Name);
-    if (C.Depth == 0 || It == PinsOf.end()) continue;
-    S += "  subgraph " + Id("cluster_" + C.Name) + " {\n";
-    S += "    label=" + Quoted(C.Name + ": " + C.ClassName) + ";\n";
-    for (const std::string& P : It->second)
-      S += "    " + Id(P) + " [label=" + Quoted(P.substr(C.Name.size() + 1)) + "];\n";
-    S += "  }\n";
-  }
-  for (const std::string& P : Loose) {
-    // Drawn with its identifier, unless that differs from what it shows.
-    const std::string Label = Id(P) == Quoted(P) ? "" : ", label=" + Quoted(P);
-    S += "  " + Id(P) +
-         (LooseBad.count(P) ? " [style=\"rounded,dashed\", color=red, fontcolor=red" + Label + "];\n"
-                            : " [style=\"rounded,dashed\"" + Label + "];\n");
-  }
-  auto ClassOf = [&](const std::string& Path) -> const TOutlineComponent* {
-    std::string C = Outline.ComponentOf(Path);
-    return C.empty() ? nullptr : Outline.FindComponent(C);
-  };
-  for (const TEdge& E : Edges) {
-    const TNameMatch M = E.Link->Match;
-    std::string Attr;
-    if (M == TNameMatch::NoComponent || M == TNameMatch::Disconnected) {
-      Attr = "style=dashed, color=red";
-    } else if (M == TNameMatch::OtherRoot) {
-      Attr = "style=dashed";
-    } else if (Labeler) {
-      const TOutlineComponent* From = ClassOf(E.From);
-      const TOutlineComponent* To = ClassOf(E.To);
-      if (From && To) {
-        std::string Label = Labeler(From->ClassName, E.From.substr(From->Name.size() + 1),
-                                    To->ClassName, E.To.substr(To->Name.size() + 1));
-        if (!Label.empty()) Attr = "label=" + Quoted(Label);
-      }
+    plexa::TPXLinkGraphLink& K = Root.Links.emplace_back();
+    K.Holder = L.HolderPin;
+    K.Far = L.Name;
+    K.HolderIsSink = L.HolderIsSink;
+    switch (L.Match) {
+      case TNameMatch::Component:
+        K.State = plexa::TPXLinkGraphState::Linked;
+        break;
+      case TNameMatch::OtherRoot:
+        K.State = plexa::TPXLinkGraphState::Waiting;
+        K.FarInOtherRoot = true;
+        break;
+      default:
+        K.State = plexa::TPXLinkGraphState::Unmatched;
     }
-    S += "  " + Id(E.From) + " -> " + Id(E.To) + (Attr.empty() ? "" : " [" + Attr + "]") + ";\n";
+    const TOutlineComponent* From = Outline.SourceComponent(L);
+    const TOutlineComponent* To = Outline.SinkComponent(L);
+    if (L.Match == TNameMatch::Component && Labeler && From && To)
+      K.Label = Labeler(From->ClassName, L.SourcePin().substr(From->Name.size() + 1), To->ClassName,
+                        L.SinkPin().substr(To->Name.size() + 1));
   }
-  S += "}\n";
-  return S;
+  return G;
+}
+
+std::string LinkGraphDot(const TOutline& Outline, const TStreamLabeler& Labeler) {
+  return plexa::LinkGraphDot(OutlineGraph(Outline, Labeler));
 }
 
 }  // namespace formconv

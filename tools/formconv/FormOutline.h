@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <plexa/pins/LinkGraph.h>
 #include <plexa/platform/streaming/Reader.h>
 
 namespace formconv {
@@ -71,7 +72,9 @@ struct TOutline {
   void IndexComponents();
 
  private:
-  const TOutlineComponent* At(int32_t I) const { return I < 0 ? nullptr : &Components[static_cast<size_t>(I)]; }
+  const TOutlineComponent* At(int32_t I) const {
+    return I < 0 ? nullptr : &Components[static_cast<size_t>(I)];
+  }
   int32_t IndexOf(std::string_view PinPath) const;
   friend TOutline ReadOutline(std::span<const uint8_t>, const cp::TTextMap*);
 
@@ -99,9 +102,14 @@ using TStreamLabeler =
     std::function<std::string(const std::string& SourceClass, const std::string& SourcePin,
                               const std::string& SinkClass, const std::string& SinkPin)>;
 
-// The link graph: one node per pin, grouped by component, and one edge per link from the source
-// pin to the sink pin (a link stored on both sides is one edge), labelled by Labeler. Names that
-// match no component are drawn dashed in red.
+// The link graph of the description: its stored links as the pin framework's graph draws them
+// (plexa/pins/LinkGraph.h), the names of components of the form as links, labelled by Labeler;
+// names of pins of other roots as names that wait, names that match no component as names that
+// match no pin.
+plexa::TPXLinkGraph OutlineGraph(const TOutline& Outline, const TStreamLabeler& Labeler = {});
+// Its DOT: one node per pin, grouped by component, and one edge per link from the source pin to
+// the sink pin (a link stored on both sides is one edge). Names that match no component are
+// drawn dashed in red.
 std::string LinkGraphDot(const TOutline& Outline, const TStreamLabeler& Labeler = {});
 
 }  // namespace formconv

@@ -30,10 +30,11 @@ const std::string& TClassStreamLabeler::Label(std::string_view SourceClass,
                                               std::string_view SourcePin,
                                               std::string_view SinkClass,
                                               std::string_view SinkPin) {
-  auto It = FLabels.find(std::tuple(SourceClass, SourcePin, SinkClass, SinkPin));
+  auto It = FLabels.find(TView(SourceClass, SourcePin, SinkClass, SinkPin));
   if (It == FLabels.end()) {
     TKey Key{SourceClass, SourcePin, SinkClass, SinkPin};
-    std::string Label = FindLabel(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
+    std::string Label =
+        FindLabel(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
     It = FLabels.emplace(std::move(Key), std::move(Label)).first;
   }
   return It->second;
@@ -43,7 +44,7 @@ const std::string& TClassStreamLabeler::Check(std::string_view SourceClass,
                                               std::string_view SourcePin,
                                               std::string_view SinkClass,
                                               std::string_view SinkPin) {
-  auto It = FProblems.find(std::tuple(SourceClass, SourcePin, SinkClass, SinkPin));
+  auto It = FProblems.find(TView(SourceClass, SourcePin, SinkClass, SinkPin));
   if (It == FProblems.end()) {
     TKey Key{SourceClass, SourcePin, SinkClass, SinkPin};
     std::string Problem =
@@ -57,15 +58,9 @@ std::string TClassStreamLabeler::FindLabel(const std::string& SourceClass,
                                            const std::string& SourcePin,
                                            const std::string& SinkClass,
                                            const std::string& SinkPin) {
+  // The label that the live graph of a program gives the link between such pins.
   plexa::TPXPin* Source = PinOf(SourceClass, SourcePin);
-  plexa::TPXPin* Sink = PinOf(SinkClass, SinkPin);
-  if (!Source || !Sink) return {};
-  for (const plexa::TPinTypeEntry& E : Source->StreamTypes->Entries)
-    if (plexa::TPXPin::Supports(Sink, E.StreamType)) {
-      std::string Name = plexa::LookupStreamName(E.StreamType);
-      return Name.empty() ? E.StreamType.ToString() : Name;
-    }
-  return "no common stream type";
+  return plexa::StreamTypeLabel(Source, PinOf(SinkClass, SinkPin));
 }
 
 std::string TClassStreamLabeler::FindProblem(const std::string& SourceClass,

@@ -42,7 +42,20 @@ class TClassStreamLabeler {
   std::map<std::string, cp::TComponent*> FSamples;  // nil for a class that cannot be created
   // The answers so far: a form repeats the same few pairs of classes and pins many times.
   using TKey = std::tuple<std::string, std::string, std::string, std::string>;
-  std::map<TKey, std::string, std::less<>> FLabels, FProblems;
+  using TView = std::tuple<std::string_view, std::string_view, std::string_view, std::string_view>;
+  // Orders keys and the views they are looked up by alike.
+  struct TKeyLess {
+    using is_transparent = void;
+    static TView View(const TKey& K) {
+      return {std::get<0>(K), std::get<1>(K), std::get<2>(K), std::get<3>(K)};
+    }
+    static const TView& View(const TView& V) { return V; }
+    template <class A, class B>
+    bool operator()(const A& X, const B& Y) const {
+      return View(X) < View(Y);
+    }
+  };
+  std::map<TKey, std::string, TKeyLess> FLabels, FProblems;
 };
 
 }  // namespace formconv

@@ -257,8 +257,8 @@ bool ParseOptions(int argc, char** argv, TOptions& O) {
         if (!IsIdentifier(optarg))
           throw TUsageError{"-c needs the name of the C++ array, not '" + OneLine(optarg) + "'"};
         if (std::string Why = formconv::WhyNotAnArrayName(optarg); !Why.empty())
-          throw TUsageError{"-c cannot use '" + std::string(optarg) + "' as the name of the array: " +
-                            Why};
+          throw TUsageError{"-c cannot use '" + std::string(optarg) +
+                            "' as the name of the array: " + Why};
         O.CppName = optarg;
         break;
       case 'f':

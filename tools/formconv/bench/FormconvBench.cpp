@@ -23,7 +23,8 @@ namespace {
 
 const std::filesystem::path& Folder() {
   static const std::filesystem::path P = [] {
-    std::string Template = (std::filesystem::temp_directory_path() / "formconv_bench.XXXXXX").string();
+    std::string Template =
+        (std::filesystem::temp_directory_path() / "formconv_bench.XXXXXX").string();
     if (!::mkdtemp(Template.data())) std::abort();
     return std::filesystem::path(Template);
   }();
@@ -68,9 +69,15 @@ void Bench(benchmark::State& State, const char* Option) {
     if (Run(Option, F) != 0) State.SkipWithError("formconv failed");
 }
 
-void BM_ToBinary(benchmark::State& State) { Bench(State, "-b"); }
-void BM_Links(benchmark::State& State) { Bench(State, "--links"); }
-void BM_Graph(benchmark::State& State) { Bench(State, "--graph"); }
+void BM_ToBinary(benchmark::State& State) {
+  Bench(State, "-b");
+}
+void BM_Links(benchmark::State& State) {
+  Bench(State, "--links");
+}
+void BM_Graph(benchmark::State& State) {
+  Bench(State, "--graph");
+}
 
 BENCHMARK(BM_ToBinary)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Links)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();

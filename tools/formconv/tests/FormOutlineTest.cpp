@@ -3,19 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <plexa/platform/forms/Forms.h>
 #include <plexa/platform/streaming/FormStreaming.h>
 #include <plexa/testcomponents/STestComponent.h>
+
+#include <plexa/pins/tests/DotGraph.h>
 
 #include "../FormOutline.h"
 #include "../StreamLabels.h"
@@ -35,50 +36,7 @@ TOutline FromText(const std::string& Text) {
   return ReadOutline(Bytes, &Map);
 }
 
-// A DOT graph as written by LinkGraphDot, taken apart line by line.
-struct TDot {
-  std::string Name;
-  std::map<std::string, std::string> ClusterOf;    // node -> the cluster's label
-  std::map<std::string, std::string> ClusterIdOf;  // node -> the cluster's identifier
-  std::set<std::string> Nodes;
-  std::map<std::string, std::string> NodeAttributes;
-  std::map<std::pair<std::string, std::string>, std::string> Edges;  // -> attributes
-  int Depth = 0;                                                     // braces still open
-
-  explicit TDot(const std::string& Text) {
-    static const std::regex Head(R"re(digraph "([^"]*)" \{)re");
-    static const std::regex Cluster(R"re(\s*subgraph "(cluster_[^"]*)" \{)re");
-    static const std::regex Label(R"re(\s*label="([^"]*)";)re");
-    static const std::regex Node(R"re(\s*"([^"]*)" \[([^\]]*)\];)re");
-    static const std::regex Edge(R"re(\s*"([^"]*)" -> "([^"]*)"(?: \[(.*)\])?;)re");
-    std::istringstream In(Text);
-    std::string Current, CurrentId;
-    std::smatch M;
-    for (std::string Line; std::getline(In, Line);) {
-      if (std::regex_match(Line, M, Head)) {
-        Name = M[1];
-        ++Depth;
-      } else if (std::regex_match(Line, M, Cluster)) {
-        ++Depth;
-        Current = "?";
-        CurrentId = M[1];
-      } else if (std::regex_match(Line, M, Label)) {
-        Current = M[1];
-      } else if (std::regex_match(Line, M, Edge)) {
-        Edges[{M[1], M[2]}] = M[3];
-      } else if (std::regex_match(Line, M, Node)) {
-        Nodes.insert(M[1]);
-        NodeAttributes[M[1]] = M[2];
-        if (Depth == 2) {
-          ClusterOf[M[1]] = Current;
-          ClusterIdOf[M[1]] = CurrentId;
-        }
-      } else if (Line.find('}') != std::string::npos) {
-        --Depth;
-      }
-    }
-  }
-};
+using plexa::test::TDotGraph;
 
 TEST(FormOutlineTest, TheDemoFormsComponentsAndStoredLinksWithTheirPlaces) {
   const TOutline O = FromText(DemoForm());
@@ -150,20 +108,22 @@ TEST(FormOutlineTest, TheDemoFormsLinkGraph) {
   plexa::RegisterTestComponents();
   plexa::RegisterStreamName(plexa::IIntegerStream::IID, "IIntegerStream");
   TClassStreamLabeler Labeler;
-  const TDot G(LinkGraphDot(FromText(DemoForm()),
-                            [&](const std::string& A, const std::string& B, const std::string& C,
+  const TDotGraph G(LinkGraphDot(
+      FromText(DemoForm()), [&](const std::string& A, const std::string& B, const std::string& C,
                                 const std::string& D) { return Labeler.Label(A, B, C, D); }));
 
   EXPECT_EQ(G.Name, "Form1");
   EXPECT_EQ(G.Depth, 0);
-  EXPECT_EQ(G.Nodes,
+  std::set<std::string> Nodes;
+  for (const auto& [Node, Data] : G.Nodes) Nodes.insert(Node);
+  EXPECT_EQ(Nodes,
             (std::set<std::string>{"STestClockComponent1.Output", "STestLabelComponent1.Input",
                                    "STestProgressComponent1.Input"}));
-  EXPECT_EQ(G.ClusterOf.at("STestClockComponent1.Output"),
+  EXPECT_EQ(G.ClusterOf("STestClockComponent1.Output"),
             "STestClockComponent1: TSTestClockComponent");
-  EXPECT_EQ(G.ClusterOf.at("STestLabelComponent1.Input"),
+  EXPECT_EQ(G.ClusterOf("STestLabelComponent1.Input"),
             "STestLabelComponent1: TSTestLabelComponent");
-  EXPECT_EQ(G.ClusterOf.at("STestProgressComponent1.Input"),
+  EXPECT_EQ(G.ClusterOf("STestProgressComponent1.Input"),
             "STestProgressComponent1: TSTestProgressComponent");
   // Stored on both sides, each link is one edge from the source pin to the sink pin.
   using TKey = std::pair<std::string, std::string>;
@@ -242,22 +202,24 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
       "  end\n"
       "end\n");
   const std::string TwinsDot = LinkGraphDot(Twins);
-  const TDot T(TwinsDot);
+  const TDotGraph T(TwinsDot);
   EXPECT_EQ(TwinsDot.find('\x01'), std::string::npos) << TwinsDot;
   EXPECT_EQ(T.Depth, 0);
   EXPECT_EQ(T.Nodes.size(), 8u) << TwinsDot;
   EXPECT_EQ(T.Edges.size(), 4u) << TwinsDot;
   std::set<std::string> ClusterIds, ClockNodes;
-  for (const auto& [Node, Cluster] : T.ClusterIdOf) ClusterIds.insert(Cluster);
-  for (const auto& [Node, Label] : T.ClusterOf)
-    if (Label == "Clock?: TSTestClockComponent") ClockNodes.insert(Node);
+  for (const auto& [Node, Data] : T.Nodes) {
+    if (!Data.Clusters.empty()) ClusterIds.insert(Data.Clusters.back());
+    if (T.ClusterOf(Node) == "Clock?: TSTestClockComponent") ClockNodes.insert(Node);
+  }
   EXPECT_EQ(ClusterIds.size(), 6u) << TwinsDot;
   EXPECT_EQ(ClockNodes.size(), 2u) << TwinsDot;
   // Each is shown as the names read, control characters as '?'.
   size_t Clacks = 0;
-  for (const auto& [Node, Attributes] : T.NodeAttributes)
-    if (T.ClusterOf.count(Node) == 0) {
-      EXPECT_NE(Attributes.find("label=\"Clack?.Output\""), std::string::npos) << Attributes;
+  for (const auto& [Node, Data] : T.Nodes)
+    if (Data.Clusters.empty()) {
+      EXPECT_NE(Data.Attributes.find("label=\"Clack?.Output\""), std::string::npos)
+          << Data.Attributes;
       ++Clacks;
     }
   EXPECT_EQ(Clacks, 2u) << TwinsDot;
@@ -284,13 +246,13 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
   EXPECT_EQ(P.Links[2].SinkPin(), "Bank2.Pins._Pin2");
 
   // In the graph the unmatched name stands outside every component, dashed and red.
-  const TDot G(LinkGraphDot(P));
+  const TDotGraph G(LinkGraphDot(P));
   EXPECT_EQ(G.Depth, 0);
-  EXPECT_EQ(G.ClusterOf.count("Labl1.Input"), 0u);
+  EXPECT_EQ(G.ClusterOf("Labl1.Input"), "");
   EXPECT_EQ(G.Nodes.count("Labl1.Input"), 1u);
   EXPECT_EQ((G.Edges.at({"Bank2.Pins._Pin1", "Labl1.Input"})), "style=dashed, color=red");
   EXPECT_EQ((G.Edges.at({"Bank2.Pins._Pin1", "Label1.Input"})), "");
-  EXPECT_EQ(G.ClusterOf.at("Bank1.Pins._Pin1"), "Bank1: TPinBankComponent");
+  EXPECT_EQ(G.ClusterOf("Bank1.Pins._Pin1"), "Bank1: TPinBankComponent");
 }
 
 // The lookup that FindComponent answers as: the first component of the name, the root left out.
@@ -314,7 +276,8 @@ std::string CompareWithScan(const TLookup& Find) {
     for (int I = 0; I < Count; ++I) {
       const std::string& N = Names[Random() % Names.size()];
       Text += "  object " + N + ": T" + std::to_string(I) + "\n";
-      if (Random() % 4 == 0) Text += "    object " + Names[Random() % Names.size()] + ": TNested\n    end\n";
+      if (Random() % 4 == 0)
+        Text += "    object " + Names[Random() % Names.size()] + ": TNested\n    end\n";
       Text += "  end\n";
     }
     Text += "end\n";
@@ -328,8 +291,9 @@ std::string CompareWithScan(const TLookup& Find) {
 }
 
 TEST(FormOutlineTest, FindingComponentsByTheirIndexAnswersAsAScan) {
-  EXPECT_EQ(CompareWithScan([](const TOutline& O, std::string_view N) { return O.FindComponent(N); }),
-            "");
+  EXPECT_EQ(
+      CompareWithScan([](const TOutline& O, std::string_view N) { return O.FindComponent(N); }),
+      "");
   // The comparison tells a lookup that answers the last of equal names, or the root.
   EXPECT_NE(CompareWithScan([](const TOutline& O, std::string_view N) {
               const TOutlineComponent* Found = nullptr;
@@ -389,7 +353,8 @@ TEST(FormOutlineTest, ALabelersKeptAnswersAreTheAnswersOfAFreshOne) {
   std::map<std::pair<std::string, std::string>, std::string> ByClasses;
   auto KeptByClasses = [&](auto& A, auto& B, auto& C, auto& D) {
     auto It = ByClasses.find({A, C});
-    if (It == ByClasses.end()) It = ByClasses.emplace(std::pair(A, C), Kept.Check(A, B, C, D)).first;
+    if (It == ByClasses.end())
+      It = ByClasses.emplace(std::pair(A, C), Kept.Check(A, B, C, D)).first;
     return It->second;
   };
   EXPECT_NE(CompareWithFreshLabelers(

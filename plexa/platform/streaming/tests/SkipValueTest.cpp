@@ -45,13 +45,18 @@ const std::vector<TCase>& Cases() {
       {"True", [](TWriter& W) { W.WriteIdent("True"); }},
       {"nil", [](TWriter& W) { W.WriteIdent("nil"); }},
       {"Null", [](TWriter& W) { W.WriteIdent("Null"); }},
-      {"binary", [](TWriter& W) { W.WriteBinary(std::vector<uint8_t>{0, 0xFF, 0x7F}); }},
-      {"set", [](TWriter& W) {
+      {"binary",
+       [](TWriter& W) {
+         W.WriteBinary(std::vector<uint8_t>{0, 0xFF, 0x7F});
+       }},
+      {"set",
+       [](TWriter& W) {
          const std::string_view E[] = {"fsBold", "fsItalic"};
          W.WriteSet(E);
        }},
       {"empty set", [](TWriter& W) { W.WriteSet({}); }},
-      {"list", [](TWriter& W) {
+      {"list",
+       [](TWriter& W) {
          W.WriteListBegin();
          W.WriteIdent("Label1.Input");
          W.WriteListBegin();
@@ -61,11 +66,13 @@ const std::vector<TCase>& Cases() {
          W.WriteSingle(0.5f);
          W.WriteListEnd();
        }},
-      {"empty list", [](TWriter& W) {
+      {"empty list",
+       [](TWriter& W) {
          W.WriteListBegin();
          W.WriteListEnd();
        }},
-      {"collection", [](TWriter& W) {
+      {"collection",
+       [](TWriter& W) {
          W.WriteCollectionBegin();
          W.WriteItemBegin();
          W.WritePropName("Caption");
@@ -126,22 +133,30 @@ TEST(SkipValueTest, LengthsAndNestingAreCheckedAsWhenReading) {
     std::vector<uint8_t> Bytes;
     const char* Message;
   } Cases[] = {
-      {"string", {vaString, 10, 'a', 'b'},
+      {"string",
+       {vaString, 10, 'a', 'b'},
        "Unexpected end of data: 10 bytes needed, 2 left (at byte 2)"},
-      {"long string", {vaLString, 0xFF, 0xFF, 0xFF, 0xFF, 'a'},
+      {"long string",
+       {vaLString, 0xFF, 0xFF, 0xFF, 0xFF, 'a'},
        "Unexpected end of data: 4294967295 bytes needed, 1 left (at byte 5)"},
-      {"UTF-8 string", {vaUTF8String, 0, 0, 0, 0x80},
+      {"UTF-8 string",
+       {vaUTF8String, 0, 0, 0, 0x80},
        "Unexpected end of data: 2147483648 bytes needed, 0 left (at byte 5)"},
-      {"wide string", {vaWString, 3, 0, 0, 0, 'a', 0, 'b', 0},
+      {"wide string",
+       {vaWString, 3, 0, 0, 0, 'a', 0, 'b', 0},
        "Unexpected end of data: 6 bytes needed, 4 left (at byte 5)"},
-      {"binary", {vaBinary, 0xFF, 0xFF, 0xFF, 0x7F},
+      {"binary",
+       {vaBinary, 0xFF, 0xFF, 0xFF, 0x7F},
        "Unexpected end of data: 2147483647 bytes needed, 0 left (at byte 5)"},
-      {"set", {vaSet, 2, 'a', 'b', 9, 'c'},
+      {"set",
+       {vaSet, 2, 'a', 'b', 9, 'c'},
        "Unexpected end of data: 9 bytes needed, 1 left (at byte 5)"},
       {"unknown kind", {0x2A}, "Unknown value type $2A (at byte 0)"},
-      {"unknown kind in a list", {vaList, vaInt8, 1, 0x30, 0},
+      {"unknown kind in a list",
+       {vaList, vaInt8, 1, 0x30, 0},
        "Unknown value type $30 (at byte 3)"},
-      {"item that is no list", {vaCollection, vaInt8, 1, vaString, 0, 0},
+      {"item that is no list",
+       {vaCollection, vaInt8, 1, vaString, 0, 0},
        "A collection item was expected, found a string (at byte 3)"},
   };
   for (const auto& C : Cases) {
