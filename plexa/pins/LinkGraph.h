@@ -15,7 +15,7 @@ namespace plexa {
 
 class TPXPin;
 
-/// How a link or a name is drawn.
+/// What an edge of the graph stands for, and so how it is drawn.
 enum class TPXLinkGraphState {
   Linked,     ///< a link (or, in a description, a stored name of a component's pin): solid
   Waiting,    ///< a name that may still find its pin, on another root or at the next pass: dashed
@@ -29,18 +29,18 @@ struct TPXLinkGraphLink {
   /// ("Form2.Clock1.Output", FarInOtherRoot), or the stored name that matches nothing.
   std::string Far;
   bool HolderIsSink = false;    ///< Far names the source of Holder (else one of its sinks)
-  bool FarInOtherRoot = false;  ///< Far is a pin of another root
-  TPXLinkGraphState State = TPXLinkGraphState::Linked;  ///< a link, or a name that waits
-  std::string Label;                                    ///< the stream type; empty when not known
+  bool FarInOtherRoot = false;  ///< Far is qualified with the name of another root
+  TPXLinkGraphState State = TPXLinkGraphState::Linked;  ///< how the edge is drawn
+  std::string Label;  ///< the stream type; empty when not known
 };
 
-/// A component of a root, drawn as a cluster of its pins.
+/// A component of a root: one cluster of pins in the drawing.
 struct TPXLinkGraphComponent {
   std::string Name;       ///< the component's name
   std::string ClassName;  ///< its class's name
 };
 
-/// A form or data module: its components and the links their pins hold.
+/// A form or data module with its components and the links their pins hold.
 struct TPXLinkGraphRoot {
   std::string Name;                               ///< the root's name
   std::string ClassName;                          ///< its class's name
@@ -48,9 +48,9 @@ struct TPXLinkGraphRoot {
   std::vector<TPXLinkGraphLink> Links;            ///< a link held at both ends may come twice
 };
 
-/// The roots whose links a graph draws.
+/// The roots to draw, in order.
 struct TPXLinkGraph {
-  std::vector<TPXLinkGraphRoot> Roots;  ///< in the order they are drawn
+  std::vector<TPXLinkGraphRoot> Roots;  ///< one graph for one root, a cluster each for several
 };
 
 /// The graph in DOT. One root gives a graph named after it, its components as clusters and the

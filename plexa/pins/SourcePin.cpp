@@ -93,8 +93,16 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   TPinDestroyWatch Watch(DestroyWatch);
   if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
   // While sends run, the order only grows and dropped links leave their places empty.
-  ++Links.FSending;
-  try {
+  struct TSending {
+    TSinkLinks& Links;
+    const TPinDestroyWatch& Watch;
+    ~TSending() {
+      if (Watch.Alive()) --Links.FSending;
+    }
+  };
+  {
+    TSending Sending{Links, Watch};
+    ++Links.FSending;
     if (!KeepsSinkAccessors()) {
       if (!ServeThroughAccessors(Value, Extra, Watch)) return {};
     } else {
@@ -115,11 +123,7 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
         }
       }
     }
-  } catch (...) {
-    if (Watch.Alive()) --Links.FSending;
-    throw;
   }
-  --Links.FSending;
   Links.DecayAndSort();
   return {};
 }
@@ -224,7 +228,7 @@ void TPXSourcePin::EraseLinkOf(TPXSinkPin* Sink) {
   const auto Slot = static_cast<size_t>(Sink->LinkSlot);
   if (Slot >= Links.FRecords.size() || Links.FRecords[Slot].Sink != Sink) return;
   Links.Drop(Slot);
-  if (Links.FSending == 0 && Links.FDropped > Links.Count()) Links.Compact();
+  if (Links.FSending == 0) Links.Tidy();
 }
 
 void TPXSourcePin::RemoveLink(TPXSinkPin* Sink) {
@@ -269,6 +273,7 @@ size_t TSinkLinks::Add(TPXSinkPin* Sink, TPXStreamHandler Handler) {
   FFree.pop_back();
   FRecords[Slot] = {Sink, Handler, 0};
   FOrder.push_back(static_cast<int32_t>(Slot));
+  FEqualValid = false;
   FLast = static_cast<int32_t>(FOrder.size()) - 1;
   return Slot;
 }
@@ -280,6 +285,16 @@ void TSinkLinks::Drop(size_t Slot) {
   while (FLast >= 0 && !Record(static_cast<size_t>(FLast)).Sink) --FLast;
 }
 
+void TSinkLinks::Tidy() {
+  while (!FOrder.empty() && !Record(FOrder.size() - 1).Sink) {
+    FFree.push_back(FOrder.back());
+    FOrder.pop_back();
+    --FDropped;
+    FEqualValid = false;
+  }
+  if (FDropped > Count()) Compact();
+}
+
 void TSinkLinks::Compact() {
   size_t To = 0;
   for (int32_t Slot : FOrder)
@@ -288,6 +303,7 @@ void TSinkLinks::Compact() {
     else
       FFree.push_back(Slot);
   FOrder.resize(To);
+  FEqualValid = false;
   FDropped = 0;
   FLast = static_cast<int32_t>(To) - 1;
 }
@@ -316,6 +332,7 @@ bool TSinkLinks::DecayAndSortAll() {
       return FRecords[static_cast<size_t>(A)].Penalty - FRecords[static_cast<size_t>(B)].Penalty;
     };
     cp::QuickSort(FOrder.data(), 0, N - 1, ByPenalty);
+    FEqualValid = false;
     return false;
   }
   // With every penalty equal the sort's order depends on the count alone, and it is an
@@ -328,15 +345,20 @@ bool TSinkLinks::DecayAndSortAll() {
   // involution with E(n)[n-1-k] = n-1-E(n)[k]: for k < h, j = E(n)[k] = n-h + (h-1-e[k]), so
   // E(n)[j] = h-1-e[h-1-e[k]] = e[e[k]] = k, and E(n)[n-1-k] = E(n)[n-h + (h-1-k)] =
   // h-1-e[h-1-k] = e[k] = n-1-E(n)[k]; the upper half follows from the lower by that symmetry.
-  if (FOrder.size() != FEqualCount) {
-    std::vector<size_t> Order(FOrder.size());
-    std::iota(Order.begin(), Order.end(), 0);
-    auto Same = [](size_t, size_t) { return 0; };
-    if (N > 1) cp::QuickSort(Order.data(), 0, N - 1, Same);
-    FEqualPairs.clear();
-    for (size_t K = 0; K < Order.size(); ++K)
-      if (Order[K] > K) FEqualPairs.emplace_back(K, Order[K]);
-    FEqualCount = FOrder.size();
+  if (!FEqualValid) {
+    if (FOrder.size() != FEqualCount) {
+      std::vector<size_t> Order(FOrder.size());
+      std::iota(Order.begin(), Order.end(), 0);
+      auto Same = [](size_t, size_t) { return 0; };
+      if (N > 1) cp::QuickSort(Order.data(), 0, N - 1, Same);
+      FEqualPairs.clear();
+      for (size_t K = 0; K < Order.size(); ++K)
+        if (Order[K] > K) FEqualPairs.emplace_back(K, Order[K]);
+      FEqualCount = FOrder.size();
+    }
+    FEqualOrder = FOrder;
+    for (const auto& [A, B] : FEqualPairs) std::swap(FEqualOrder[A], FEqualOrder[B]);
+    FEqualValid = true;
   }
   return true;
 }

@@ -94,6 +94,8 @@ class TSinkLinks {
   int32_t IndexAt(size_t At) const;
   size_t Add(TPXSinkPin* Sink, TPXStreamHandler Handler);
   void Drop(size_t Slot);
+  // Outside sends: takes out the empty places at the end, and all when they outnumber the links.
+  void Tidy();
   void Compact();
   void SetPenalty(size_t Slot, int32_t Value);  // held within 0 .. 10003
   void Bump(size_t Slot) {
@@ -101,12 +103,11 @@ class TSinkLinks {
   }
   void DecayAndSort() {
     // While no handler pushes back every penalty stays 0: nothing decays, and the sort's order
-    // of equal keys is known for the count.
-    if (((FPenalized | FDropped | FSending) == 0 && FEqualCount == FOrder.size()) ||
-        DecayAndSortAll())
-      for (const auto& [A, B] : FEqualPairs) std::swap(FOrder[A], FOrder[B]);
+    // of equal keys is the other order kept.
+    if (((FPenalized | FDropped | FSending) == 0 && FEqualValid) || DecayAndSortAll())
+      std::swap(FOrder, FEqualOrder);
   }
-  // Answers true when every penalty is equal and FEqualPairs is the order for the count.
+  // Answers true when every penalty is equal and FEqualOrder is what the sort makes of FOrder.
   bool DecayAndSortAll();
 
   std::vector<TSinkLink> FRecords;
@@ -116,10 +117,21 @@ class TSinkLinks {
   int32_t FLast = -1;           // the place in FOrder of the last live link
   int32_t FPenalized = 0;       // live links with a penalty above 0
   int32_t FSending = 0;         // sends running on the pin
-  // What the sort exchanges when FEqualCount penalties are all equal.
+  // What sorting FOrder makes of it when every penalty is equal, when FEqualValid; since that
+  // order is an involution, FOrder is then what sorting it makes of FEqualOrder.
+  std::vector<int32_t> FEqualOrder;
+  bool FEqualValid = false;
+  // The places that the sort exchanges when FEqualCount penalties are all equal.
   std::vector<std::pair<size_t, size_t>> FEqualPairs;
   size_t FEqualCount = ~size_t{0};
 };
+
+/// Whether class T keeps Base's SinkCount, SinkAt and SinkHandler: &T::SinkCount names Base's
+/// member exactly when no class between declares its own; one out of reach counts as declared.
+template <class T, class Base>
+concept KeepsAccessorsOf = std::is_same_v<decltype(&T::SinkCount), decltype(&Base::SinkCount)> &&
+                           std::is_same_v<decltype(&T::SinkAt), decltype(&Base::SinkAt)> &&
+                           std::is_same_v<decltype(&T::SinkHandler), decltype(&Base::SinkHandler)>;
 
 /// The output end of links: one source pin feeds any number of sink pins. A source pin class
 /// registers, in its constructor, each stream type it serves with the handler that moves a value
@@ -198,20 +210,13 @@ class TPXSourcePin : public TPXPin {
   /// @}
 
   /// Noted in the class information of every class derived from this one (see TClassDef): the
-  /// class keeps this class's SinkCount, SinkAt and SinkHandler, so that a pass may read the
-  /// records itself. &T::SinkCount names this class's member exactly when no class between
-  /// declares its own; one out of reach counts as overridden.
+  /// class keeps this class's SinkCount, SinkAt and SinkHandler (KeepsAccessorsOf), so that a
+  /// pass may read the records itself.
   static constexpr uint32_t ctKeepsSinkAccessors = 1;
   /// The traits TClassDef notes for class T: ctKeepsSinkAccessors or 0.
   template <class T>
   static constexpr uint32_t ClassTraits() {
-    using P = TPXSourcePin;
-    constexpr bool Keeps = requires {
-      requires std::is_same_v<decltype(&T::SinkCount), decltype(&P::SinkCount)> &&
-                   std::is_same_v<decltype(&T::SinkAt), decltype(&P::SinkAt)> &&
-                   std::is_same_v<decltype(&T::SinkHandler), decltype(&P::SinkHandler)>;
-    };
-    return Keeps ? ctKeepsSinkAccessors : 0;
+    return KeepsAccessorsOf<T, TPXSourcePin> ? ctKeepsSinkAccessors : 0;
   }
 
   /// @name Links by path name

@@ -369,6 +369,26 @@ class TUndeclaredSource : public TForwardingSource {
   int Counts = 0;
 };
 
+// Overrides one accessor where no one else may call it.
+class TPrivateSource : public TLogSource {
+  CP_CLASS(TPrivateSource, TLogSource)
+
+ public:
+  using TLogSource::TLogSource;
+  int Counts = 0;
+
+ private:
+  int32_t SinkCount() override {
+    ++Counts;
+    return TLogSource::SinkCount();
+  }
+};
+
+const cp::TClassInfo& TPrivateSource::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TPrivateSource>("TPrivateSource").Build();
+  return Info;
+}
+
 TEST_F(SourcePinTest, APassReadsTheRecordsItselfExactlyForClassesThatKeepTheAccessors) {
   constexpr uint32_t Keeps = TPXSourcePin::ctKeepsSinkAccessors;
   EXPECT_EQ(TPXSourcePin::StaticClass().Traits & Keeps, Keeps);
@@ -391,6 +411,15 @@ TEST_F(SourcePinTest, APassReadsTheRecordsItselfExactlyForClassesThatKeepTheAcce
   ASSERT_EQ(Claiming.Calls.size(), 2u);  // the announcement, then the pass
   EXPECT_EQ(Claiming.Calls[1].Handler, 1);  // the record's handler, not SinkHandler's
   EXPECT_EQ(Mapped.Counts, 2);
+
+  // So does one whose override is out of reach.
+  EXPECT_EQ(TPrivateSource::StaticClass().Traits & Keeps, 0u);
+  TPrivateSource Private(&Owner);
+  TValueSink D(&Owner, 'D');
+  ASSERT_TRUE(D.Connect(&Private));
+  Private.Counts = 0;
+  Private.SendData(1, 0);
+  EXPECT_EQ(Private.Counts, 2);
 
   // A class the information does not describe goes through its accessors.
   TUndeclaredSource Undeclared(&Owner);
