@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include <plexa/pins/Pin.h>
 
@@ -67,6 +68,20 @@ class TPXSinkPin : public TPXPin {
 
   /// The source this sink is linked to, or nullptr (after pending names have been retried).
   virtual TPXSourcePin* GetSourcePin();
+
+  /// Noted in the class information of every class derived from this one (see TClassDef): the
+  /// class keeps TPXPin's QueryInterface, which answers from the class's interface tables and
+  /// calls nothing, so that asking it again answers the same. &T::QueryInterface names TPXPin's
+  /// member exactly when no class between declares its own; one out of reach counts as its own.
+  static constexpr uint32_t ctKeepsQuery = 2;
+  /// The traits TClassDef records for T: ctKeepsQuery or none.
+  template <class T>
+  static constexpr uint32_t ClassTraits() {
+    constexpr bool Keeps = requires {
+      requires std::is_same_v<decltype(&T::QueryInterface), decltype(&TPXPin::QueryInterface)>;
+    };
+    return Keeps ? ctKeepsQuery : 0;
+  }
 
   /// @name Links by path name
   /// What stores the link in a form description ("Input.SourcePin = Sensor1.Output") and makes
