@@ -5,6 +5,9 @@
 /// that comparison's order.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,8 +16,35 @@
 
 namespace plexa {
 
+/// The byte order of std::less<std::string> (bytes unsigned, a prefix first), eight bytes at a
+/// step: keys of one form share long beginnings ("LABEL12.INPUT"), and a lookup in a list of
+/// thousands compares some twenty times; the library's comparison calls memcmp each time.
+struct TNameKeyLess {
+  using is_transparent = void;  ///< compares strings and string views alike
+  /// Whether A comes before B.
+  bool operator()(std::string_view A, std::string_view B) const {
+    const size_t N = A.size() < B.size() ? A.size() : B.size();
+    size_t I = 0;
+    for (; I + 8 <= N; I += 8) {
+      uint64_t X, Y;
+      std::memcpy(&X, A.data() + I, 8);
+      std::memcpy(&Y, B.data() + I, 8);
+      if (X != Y) return BigEndian(X) < BigEndian(Y);
+    }
+    for (; I < N; ++I)
+      if (A[I] != B[I]) return static_cast<unsigned char>(A[I]) < static_cast<unsigned char>(B[I]);
+    return A.size() < B.size();
+  }
+
+ private:
+  static uint64_t BigEndian(uint64_t V) {
+    if constexpr (std::endian::native == std::endian::big) return V;
+    return __builtin_bswap64(V);
+  }
+};
+
 /// Upper-case form -> the name as first added.
-using TPXNameList = std::map<std::string, std::string, std::less<>>;
+using TPXNameList = std::map<std::string, std::string, TNameKeyLess>;
 
 /// The key under which Name is held.
 inline std::string PendingNameKey(std::string_view Name) {

@@ -82,30 +82,42 @@ void TPXPin::AddStreamType(const cp::TGUID& StreamType, TPXStreamHandler Handler
   detail::MemberChanged(this);
 }
 
-TPXStreamHandler TPXPin::FindHandlerFor(TPXPin* Other) {
-  if (!Other) return {};
+int32_t TPXPin::FirstTypeSupportedBy(TPXPin* Other, bool& Alive) {
+  Alive = true;
+  if (!Other) return -1;
   TPinWatch Watch(this, Other);
   for (int32_t I = 0; I < StreamTypes->Count(); ++I) {
-    const TPinTypeEntry E = StreamTypes->Entries[I];
-    const bool Supported = Supports(Other, E.StreamType);
-    if (!Watch.Alive()) return {};
-    if (Supported) return E.Handler;
+    const bool Supported = Supports(Other, StreamTypes->StreamTypeAt(I));
+    if (!Watch.Alive()) {
+      Alive = false;
+      return -1;
+    }
+    if (Supported) return I;
   }
-  return {};
+  return -1;
+}
+
+TPXStreamHandler TPXPin::HandlerAt(int32_t At) const {
+  return At < 0 ? TPXStreamHandler{} : StreamTypes->HandlerAt(At);
+}
+
+std::string TPXPin::StreamNameAt(int32_t At) const {
+  if (StreamTypes->Count() == 0) return {};
+  return At < 0 ? "Unregistered stream" : LookupStreamName(StreamTypes->StreamTypeAt(At));
+}
+
+TPXStreamHandler TPXPin::FindHandlerFor(TPXPin* Other) {
+  if (StreamTypes->Count() == 0) return {};
+  bool Alive;
+  const int32_t At = FirstTypeSupportedBy(Other, Alive);
+  return Alive ? HandlerAt(At) : TPXStreamHandler{};
 }
 
 std::string TPXPin::StreamNameFor(TPXPin* Other) {
   if (StreamTypes->Count() == 0) return {};
-  std::string Result = "Unregistered stream";
-  if (!Other) return Result;
-  TPinWatch Watch(this, Other);
-  for (int32_t I = 0; I < StreamTypes->Count(); ++I) {
-    const cp::TGUID T = StreamTypes->StreamTypeAt(I);
-    const bool Supported = Supports(Other, T);
-    if (!Watch.Alive()) return Result;
-    if (Supported) return LookupStreamName(T);
-  }
-  return Result;
+  bool Alive;
+  const int32_t At = FirstTypeSupportedBy(Other, Alive);
+  return Alive ? StreamNameAt(At) : "Unregistered stream";  // a freed pin is not read again
 }
 
 void TPXPin::UnregisterPending() {

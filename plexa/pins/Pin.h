@@ -140,6 +140,13 @@ class TPXPin : public cp::TPersistent, public IPXPin {
   /// that type has no registered name); "Unregistered stream" when Other is nil or supports none;
   /// the empty string when this pin has no stream types.
   std::string StreamNameFor(TPXPin* Other);
+  /// The place in StreamTypes of the first own stream type that Other supports (-1: none, or
+  /// Other is nil); Alive is cleared when a query freed either pin, and then nothing is read.
+  int32_t FirstTypeSupportedBy(TPXPin* Other, bool& Alive);
+  /// What FindHandlerFor answers for that place.
+  TPXStreamHandler HandlerAt(int32_t At) const;
+  /// What StreamNameFor answers for that place.
+  std::string StreamNameAt(int32_t At) const;
   /// Takes this pin out of the three pending registries.
   void UnregisterPending();
 

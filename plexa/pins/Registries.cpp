@@ -29,6 +29,7 @@ bool RegistriesCreated = false;
 namespace detail {
 
 bool Quiet = false;
+bool Rootless = false;
 
 void RaiseNoRegistries() {
   throw cp::EInvalidOperation("The pin framework has not been started");
@@ -72,8 +73,19 @@ bool IsOwnRoot(const cp::TComponent* C) {
 }  // namespace
 
 cp::TComponent* RootOwner(cp::TComponent* C) {
-  while (C && !IsOwnRoot(C)) C = C->Owner();
-  return C;
+  if (!C) return nullptr;
+  // IsOwnRoot up the chain (the tests are of classes, so their order does not matter), each
+  // class asked once: an owner's kinds are its own at the next step.
+  uint8_t Kinds = KindsOf(C->ClassType());
+  for (;;) {
+    if (Kinds & ckOwnRoot) return C;
+    cp::TComponent* Owner = C->Owner();
+    if (!Owner) return C;
+    const uint8_t OwnerKinds = KindsOf(Owner->ClassType());
+    if (OwnerKinds & ckApplication) return C;
+    C = Owner;
+    Kinds = OwnerKinds;
+  }
 }
 
 namespace {
@@ -130,7 +142,7 @@ struct TMember {
   bool Listed = false;
   bool Whole = false;
   uint64_t WholeSince = 0;
-  std::map<std::string, uint64_t, std::less<>> DueNames;
+  std::map<std::string, uint64_t, TNameKeyLess> DueNames;
   std::string SinkName;  // sinks: the name filed
   TFiled SinkFiled;
   // Sources: filed names, by key.
@@ -149,6 +161,7 @@ struct TDueList {
   };
   std::vector<TEntry> Entries;
   bool Sorted = true;
+  size_t Next = 0;  // where the entry after the one last answered was: a walk goes on from there
 
   void Add(const TMember& M) {
     if (!Entries.empty() && Entries.back().Seq > M.Seq) Sorted = false;
@@ -208,10 +221,21 @@ TMember* TDueList::After(uint64_t Seq) {
               [](const TEntry& A, const TEntry& B) { return A.Seq < B.Seq; });
     Sorted = true;
   }
-  auto It = std::upper_bound(Entries.begin(), Entries.end(), Seq,
-                             [](uint64_t S, const TEntry& E) { return S < E.Seq; });
-  for (; It != Entries.end(); ++It)
-    if (TMember* M = Named(*It)) return M;
+  // The first entry after Seq; a walk asks for the one after the last answer, which is checked
+  // before it is searched for.
+  size_t At = Next;
+  const bool Fits = At <= Entries.size() && (At == 0 || Entries[At - 1].Seq <= Seq) &&
+                    (At == Entries.size() || Entries[At].Seq > Seq);
+  if (!Fits)
+    At = static_cast<size_t>(std::upper_bound(Entries.begin(), Entries.end(), Seq,
+                                              [](uint64_t S, const TEntry& E) { return S < E.Seq; }) -
+                             Entries.begin());
+  for (; At < Entries.size(); ++At)
+    if (TMember* M = Named(Entries[At])) {
+      Next = At + 1;
+      return M;
+    }
+  Next = At;
   return nullptr;
 }
 
@@ -250,8 +274,7 @@ void EverythingDue() {
 void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) {
   F.Count = 0;
   const auto Add = [&](std::string_view Part) {
-    auto It = Books->Waiting.find(Part);
-    if (It == Books->Waiting.end()) It = Books->Waiting.try_emplace(std::string(Part)).first;
+    const auto It = Books->Waiting.try_emplace(std::string(Part)).first;  // one hash either way
     std::vector<TWait>& List = It->second;
     F.In[F.Count] = &*It;
     F.At[F.Count] = List.size();
@@ -334,6 +357,7 @@ void BranchLeft(const cp::TComponent* C) {
 
 void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
   if (!Books) return;
+  if (Change == cp::TComponentChange::ccShown) detail::Rootless = false;  // a root to visit
   if (Change == cp::TComponentChange::ccDesigning) Books->DesignSeen = true;
   if (Books->Members.empty()) return;  // nothing waits
   switch (Change) {
@@ -672,6 +696,7 @@ void ResolutionPass(cp::TComponent* C) {
   if (!Books) return;  // a handler ended the framework
   ForgetRetried();
   Quiet = !AnyDue() && !B.DesignSeen && !AllResolved && !B.Members.empty();
+  Rootless = !cp::Screen || (cp::Screen->CustomFormCount() == 0 && cp::Screen->DataModuleCount() == 0);
 }
 
 bool WatchedPass(cp::TComponent* C, int32_t*& Watch) {
@@ -688,6 +713,11 @@ namespace detail {
 TPassProc PassProc = nullptr;
 TLookupProc LookupProc = nullptr;
 bool ForgetFailedRetries = false;
+bool OneWalkTakesTheFirstType = false;
+
+size_t PassCount() {
+  return Books ? Books->Pass : 0;
+}
 
 size_t AwaitedNameCount() {
   return Books ? Books->Waiting.size() : 0;
@@ -713,6 +743,7 @@ void Initialization() {
   RegistriesCreated = true;
   AllResolved = false;
   detail::Quiet = false;
+  detail::Rootless = false;
   cp::AddComponentObserver(&ComponentChanged);
 }
 
@@ -731,6 +762,7 @@ void Finalization() {
   delete Books;
   Books = nullptr;
   detail::Quiet = false;
+  detail::Rootless = false;
   StreamTypeNames.Clear();
 }
 

@@ -54,6 +54,9 @@ bool WatchedPass(cp::TComponent* C, int32_t*& Watch);
 
 // Names are pending, but nothing that could resolve one changed since the last pass.
 extern bool Quiet;
+// No form and no data module was on the screen when the last pass ended, and none has been shown
+// since: a pass at run time, which visits only those, would visit no root and change nothing.
+extern bool Rootless;
 
 // The roots that a pass started for C retries against, in its order (none for nil).
 void RootsFor(cp::TComponent* C, std::vector<cp::TComponent*>& Roots);
@@ -87,6 +90,13 @@ bool RetrySinkNames(TPXSourcePin& Source, cp::TComponent* Root, bool DueOnly);
 /// Whether a resolution pass would return at once: nothing is pending, nothing pending can have
 /// changed, or a pass is already running.
 inline bool NoPassDue() { return AllResolved || Resolving || detail::Quiet; }
+/// The same for a pass started for C: also when it would find no root to visit (C is not nil
+/// and not designing, and no form or data module is on the screen). AllResolved is set only by
+/// a pass that visits a root, so in a program without forms or data modules it stays clear; this
+/// test keeps such a program's looks at links as cheap as they are with one.
+inline bool NoPassDue(const cp::TComponent* C) {
+  return NoPassDue() || (detail::Rootless && C && !C->IsDesigning());
+}
 
 /// One resolution pass for the roots that matter to C (nil: pin lists only): the pending names
 /// that a change may have made resolvable are retried, among the forms and data modules on the
@@ -94,14 +104,14 @@ inline bool NoPassDue() { return AllResolved || Resolving || detail::Quiet; }
 /// Returns at once when no pass is due. Every look at a pin's links runs it; a program calls it
 /// itself only to have links made before it looks at them otherwise.
 inline void ResolvePendingLinks(cp::TComponent* C) {
-  if (NoPassDue()) return;
+  if (NoPassDue(C)) return;
   detail::ResolutionPass(C);
 }
 
 /// ResolvePendingLinks for an operation that goes on using its pin: answers false when the pass
 /// destroyed the pin whose DestroyWatch is Watch. The fast path is the same flag tests.
 inline bool ResolvePendingLinksFor(cp::TComponent* C, int32_t*& Watch) {
-  if (NoPassDue()) return true;
+  if (NoPassDue(C)) return true;
   return detail::WatchedPass(C, Watch);
 }
 

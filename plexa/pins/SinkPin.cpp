@@ -5,6 +5,10 @@
 #include <plexa/platform/core/Cast.h>
 #include <plexa/platform/core/Threads.h>
 
+#if defined(PLX_TEST_SEAMS)
+#include <plexa/pins/tests/Seams.h>
+#endif
+
 namespace plexa {
 
 const cp::TClassInfo& TPXSinkPin::StaticClass() {
@@ -13,6 +17,15 @@ const cp::TClassInfo& TPXSinkPin::StaticClass() {
 }
 
 TPXSinkPin::TPXSinkPin(cp::TComponent* AOwner) : TPXPin(AOwner) {}
+
+bool TPXSinkPin::NoteClass(const std::type_info& Type) const {
+  // A class without CP_CLASS of its own answers its parent's information, which does not know
+  // what the class overrides.
+  const cp::TClassInfo& Class = ClassType();
+  FKeepsQuery = (Class.Traits & ctKeepsQuery) && Class.Type && *Class.Type == Type;
+  FClassSeen = &Type;
+  return FKeepsQuery;
+}
 
 void TPXSinkPin::DestroyLinks() {
   if (FLinksDestroyed) return;
@@ -99,7 +112,16 @@ bool TPXSinkPin::Connect(TPXPin* Pin) {
   if (!Watch.Alive()) return false;
   std::string Name = StreamNameFor(Source);
   if (!Watch.Alive()) return false;
-  const TPXStreamHandler Theirs = Source->FindHandlerFor(this);
+  // The source's handler for the record, its stream name and its handler for the announcement
+  // each walk its stream types asking this sink. A sink whose class answers from its tables
+  // answers every walk alike, and nothing else runs between them: one walk answers all three.
+  const bool OneWalk = KeepsQuery();
+  bool Alive = true;
+  int32_t Found = OneWalk ? Source->FirstTypeSupportedBy(this, Alive) : -1;
+#if defined(PLX_TEST_SEAMS)
+  if (OneWalk && detail::OneWalkTakesTheFirstType && Source->StreamTypes->Count() > 0) Found = 0;
+#endif
+  const TPXStreamHandler Theirs = OneWalk ? Source->HandlerAt(Found) : Source->FindHandlerFor(this);
   if (!Watch.Alive()) return false;
   if (SourcePin) return SourcePin == Source;  // a call above linked this sink meanwhile
   SourcePin = Source;
@@ -107,10 +129,10 @@ bool TPXSinkPin::Connect(TPXPin* Pin) {
   StreamName = std::move(Name);
   Source->AddLink(this, Theirs);
 
-  std::string SourceName = Source->StreamNameFor(this);
+  std::string SourceName = OneWalk ? Source->StreamNameAt(Found) : Source->StreamNameFor(this);
   if (!Watch.Alive()) return false;
   SourceStreamName = std::move(SourceName);
-  const TPXStreamHandler Announce = Source->FindHandlerFor(this);
+  const TPXStreamHandler Announce = OneWalk ? Theirs : Source->FindHandlerFor(this);
   if (!Watch.Alive()) return false;
   Source->NotifyLinked(this, Announce);
   return true;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include <plexa/pins/Pin.h>
 
@@ -67,6 +69,27 @@ class TPXSinkPin : public TPXPin {
 
   /// The source this sink is linked to, or nullptr (after pending names have been retried).
   virtual TPXSourcePin* GetSourcePin();
+
+  /// Noted in the class information of every class derived from this one (see TClassDef): the
+  /// class keeps TPXPin's QueryInterface, which answers from the class's interface tables and
+  /// calls nothing, so that asking it again answers the same. `&T::QueryInterface` names TPXPin's
+  /// member exactly when no class between declares its own; one out of reach counts as its own.
+  static constexpr uint32_t ctKeepsQuery = 2;
+  /// The class traits of T (see TClassDef): ctKeepsQuery when T keeps TPXPin's QueryInterface.
+  template <class T>
+  static constexpr uint32_t ClassTraits() {
+    constexpr bool Keeps = requires {
+      requires std::is_same_v<decltype(&T::QueryInterface), decltype(&TPXPin::QueryInterface)>;
+    };
+    return Keeps ? ctKeepsQuery : 0;
+  }
+  /// Whether this pin's class keeps TPXPin's QueryInterface (see ctKeepsQuery). Linking such a
+  /// sink walks the source's stream types once where it would walk them three times.
+  bool KeepsQuery() const {
+    // The class changes only while the object is made or destroyed: the answer is kept for it.
+    const std::type_info& Type = typeid(*this);
+    return &Type == FClassSeen ? FKeepsQuery : NoteClass(Type);
+  }
 
   /// @name Links by path name
   /// What stores the link in a form description ("Input.SourcePin = Sensor1.Output") and makes
@@ -136,7 +159,10 @@ class TPXSinkPin : public TPXPin {
   void DropLink();
   // Whether the LinkChecks entry admits a link of this sink. No entry refuses yet.
   bool LinkCheckAdmits(TPXPin* Entry) const;
+  bool NoteClass(const std::type_info& Type) const;
   bool FLinksDestroyed = false;
+  mutable const std::type_info* FClassSeen = nullptr;
+  mutable bool FKeepsQuery = false;
 };
 
 }  // namespace plexa

@@ -127,6 +127,11 @@ void PrintTable(const TTableReporter& T) {
   if (W0 && W1)
     std::printf("\nSendData to 1000 labels, us: nothing pending %.1f, one name waiting elsewhere %.1f (%.2fx)\n",
                 W0->Ns / 1e3, W1->Ns / 1e3, W1->Ns / W0->Ns);
+  const TMeasure* R0 = Find(T, "BM_SendDataWithoutForms/data_module:0");
+  const TMeasure* R1 = Find(T, "BM_SendDataWithoutForms/data_module:1");
+  if (R0 && R1)
+    std::printf("SendData to 16 labels, no form on the screen, ns: rooted in a data module %.1f, in a component of no owner %.1f (%.2fx)\n",
+                R1->Ns, R0->Ns, R0->Ns / R1->Ns);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Reading a form of N labels linked to one clock, in four layouts: links stored at both ends
 // with the labels first or the clock first, at the source end only, at the sink ends only; and
 // the same form with its link properties left out, which is what making the components costs.
-// Also freeing such a form, and SendData of a clock linked to N labels while a name that never
-// resolves waits in another loaded form, against the same with nothing pending.
+// Also freeing such a form, SendData of a clock linked to N labels while a name that never
+// resolves waits in another loaded form, against the same with nothing pending, and SendData
+// with no form on the screen, the pins' root a component of no owner against a data module.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -139,5 +140,26 @@ void BM_SendDataWhileANameWaits(benchmark::State& State) {
   Form->Free();
 }
 BENCHMARK(BM_SendDataWhileANameWaits)->ArgNames({"N", "waiting"})->ArgsProduct({{1000}, {0, 1}});
+
+// SendData of a source linked to 16 sinks, nothing pending and no form on the screen; arg 0:
+// whether the pins' root is a data module (on the screen) or a component of no owner, which no
+// pass visits, so that AllResolved stays clear.
+void BM_SendDataWithoutForms(benchmark::State& State) {
+  TEnvironment Env;
+  cp::TComponent* Root = State.range(0) ? cp::TComponent::Create<cp::TDataModule>(nullptr)
+                                        : cp::TComponent::Create<cp::TComponent>(nullptr);
+  auto* Source = cp::TComponent::Create<plexa::TSTestClockComponent>(Root);
+  std::vector<plexa::TSTestLabelComponent*> Labels;
+  for (int I = 0; I < 16; ++I) {
+    Labels.push_back(cp::TComponent::Create<plexa::TSTestLabelComponent>(Root));
+    Labels.back()->Input()->Connect(Source->Output());
+  }
+  if (Source->Output()->SinkCount() != 16 || plexa::AllResolved != (State.range(0) != 0))
+    State.SkipWithError("not set up");
+  for (auto _ : State) benchmark::DoNotOptimize(Source->Output()->SendData(1, 0));
+  State.SetItemsProcessed(State.iterations() * 16);
+  cp::Free(Root);
+}
+BENCHMARK(BM_SendDataWithoutForms)->ArgName("data_module")->Arg(0)->Arg(1);
 
 }  // namespace

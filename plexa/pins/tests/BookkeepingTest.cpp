@@ -4,6 +4,10 @@
 #include <plexa/pins/tests/Seams.h>
 #include <plexa/pins/tests/TestPins.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace plexa::test {
 namespace {
 
@@ -138,6 +142,85 @@ TEST_F(BookkeepingTest, AFreedWaiterIsNotTakenForANewMemberAtItsAddress) {
   THost::Make(Form, "HY", true, false);
   EXPECT_TRUE(New->IsConnected());
   EXPECT_EQ(detail::AwaitedNameCount(), 0u);
+}
+
+using ResolutionCostTest = PinTest;
+
+// The state a program is in after something was pending once, with no form or data module on
+// the screen: AllResolved is clear, and stays so until a pass visits a root.
+void ClearAllResolved() {
+  TValueSink Once(nullptr);
+  Once.AddToPendingSinks();
+}
+
+// Nothing pending: a send runs no pass, whether the pins' root is a component of no owner, which
+// no pass visits (so AllResolved stays clear, as a pass that visits no root leaves it), or a data
+// module on the screen.
+TEST_F(ResolutionCostTest, ASendRunsNoPassWhenNothingIsPendingWhateverTheRoot) {
+  for (const bool DataModule : {false, true}) {
+    SCOPED_TRACE(DataModule ? "a data module" : "a component of no owner");
+    ASSERT_EQ(cp::Screen->CustomFormCount() + cp::Screen->DataModuleCount(), 0);
+    ClearAllResolved();
+    ASSERT_FALSE(AllResolved);
+    TComponent* Root = DataModule ? TComponent::Create<cp::TDataModule>(nullptr)
+                                  : TComponent::Create<TComponent>(nullptr);
+    auto* S = new TLogSource(Root);
+    std::vector<std::unique_ptr<TValueSink>> Sinks;
+    for (int I = 0; I < 16; ++I) {
+      Sinks.push_back(std::make_unique<TValueSink>(Root));
+      ASSERT_TRUE(Sinks.back()->Connect(S));
+    }
+    const size_t Before = detail::PassCount();
+    for (int I = 0; I < 3; ++I) S->SendData(I, 0);
+    EXPECT_EQ(S->Calls.size(), 16u * 4);  // the announcements and three sends
+    EXPECT_EQ(detail::PassCount(), Before);
+    EXPECT_EQ(AllResolved, DataModule);
+    Sinks.clear();
+    delete S;
+    cp::Free(Root);
+  }
+}
+
+// What those skipped passes would have found is still found: with no root on the screen, the
+// pass that visits one sets AllResolved: the pass for nil (pin lists), one for a designing
+// component (its own root), and one after a form or a data module came onto the screen.
+TEST_F(ResolutionCostTest, APassThatVisitsARootStillSetsAllResolved) {
+  const struct {
+    const char* What;
+    std::function<void(TComponent& Root, TLogSource& S)> Run;
+  } Cases[] = {
+      {"a pass for nil", [](TComponent&, TLogSource&) { ResolvePendingLinks(nullptr); }},
+      {"a designing component's",
+       [](TComponent& Root, TLogSource& S) {
+         Root.SetState(cp::csDesigning, true);  // no notice: only the pass's own test sees it
+         S.SinkCount();
+         Root.SetState(cp::csDesigning, false);
+       }},
+      {"a form shown",
+       [](TComponent&, TLogSource& S) {
+         auto* Form = TComponent::Create<cp::TForm>(cp::Application);
+         S.SinkCount();
+         cp::Free(Form);
+       }},
+      {"a data module shown",
+       [](TComponent&, TLogSource& S) {
+         auto* Module = TComponent::Create<cp::TDataModule>(nullptr);
+         S.SinkCount();
+         cp::Free(Module);
+       }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    ClearAllResolved();
+    TComponent Root(nullptr);
+    TLogSource S(&Root);
+    TValueSink K(&Root);
+    ASSERT_TRUE(K.Connect(&S));
+    S.SendData(1, 0);
+    ASSERT_FALSE(AllResolved);
+    C.Run(Root, S);
+    EXPECT_TRUE(AllResolved);
+  }
 }
 
 }  // namespace

@@ -81,12 +81,14 @@ TLiteralResolution::TLiteralResolution() {
   detail::PassProc = &LiteralPass;
   detail::LookupProc = &LiteralLookup;
   detail::Quiet = false;
+  detail::Rootless = false;
 }
 
 TLiteralResolution::~TLiteralResolution() {
   detail::PassProc = nullptr;
   detail::LookupProc = nullptr;
   detail::Quiet = false;
+  detail::Rootless = false;
 }
 
 }  // namespace plexa::test

@@ -24,6 +24,13 @@ extern TLookupProc LookupProc;
 // A planted fault, to show that the comparison with the plain pass catches it: a member whose
 // retry ended with an error is not kept due.
 extern bool ForgetFailedRetries;
+// Another, to show that the comparison of linking a sink that keeps TPXPin's QueryInterface (one
+// walk of the source's stream types) with linking one that asks its own catches it: the one walk
+// takes the source's first stream type whether the sink supports it or not.
+extern bool OneWalkTakesTheFirstType;
+
+// How many resolution passes have begun (passes that return at once are not counted).
+size_t PassCount();
 
 // How many component names pending names wait under, and how many wait under one of them.
 size_t AwaitedNameCount();

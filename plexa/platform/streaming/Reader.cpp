@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include <plexa/platform/core/Cast.h>
 #include <plexa/platform/core/Text.h>
 #include <plexa/platform/core/Threads.h>
 
@@ -699,7 +700,8 @@ void TReader::ReadNamedProperty(TObject& Instance, int64_t Offset) {
     ReadPropValue(*Obj, *P);
     return;
   }
-  if (auto* Persistent = dynamic_cast<TPersistent*>(Obj)) {
+  // Every stored link passes here: the cast kept per class, not the hierarchy walked again.
+  if (auto* Persistent = CachedCast<TPersistent>(Obj)) {
     FDefining = true;
     FDefinedName = Rest;
     FDefinedRead = false;
