@@ -22,13 +22,12 @@ namespace plexa {
 cp::TList<TPXSourcePin*>* PendingSources = nullptr;
 cp::TList<TPXSinkPin*>* PendingSinks = nullptr;
 cp::TList<TPXPinList*>* PendingPinLists = nullptr;
-bool Resolving = false;
-bool AllResolved = false;
 bool RegistriesCreated = false;
 
 namespace detail {
 
-bool Quiet = false;
+TNoPass NoPass;
+static_assert(sizeof(TNoPass) == sizeof(uint32_t));
 bool Rootless = false;
 
 void RaiseNoRegistries() {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,21 @@ extern cp::TList<TPXSourcePin*>* PendingSources;  ///< sources holding pending s
 extern cp::TList<TPXSinkPin*>* PendingSinks;      ///< sinks holding a pending source name
 extern cp::TList<TPXPinList*>* PendingPinLists;   ///< pin lists with read entries still waiting
 /// @}
-extern bool Resolving;          ///< a resolution pass runs
-extern bool AllResolved;        ///< the last pass found all three registries empty
+namespace detail {
+// The three reasons for a pass to return at once, side by side, so that NoPassDue reads them as
+// one word (Spare stays false).
+struct TNoPass {
+  bool AllResolved = false;
+  bool Resolving = false;
+  bool Quiet = false;
+  bool Spare = false;
+};
+extern TNoPass NoPass;
+}  // namespace detail
+/// A resolution pass runs.
+inline constexpr bool& Resolving = detail::NoPass.Resolving;
+/// The last pass found all three registries empty.
+inline constexpr bool& AllResolved = detail::NoPass.AllResolved;
 extern bool RegistriesCreated;  ///< the three registries exist
 
 /// The naming scope of C: C itself when it has no owner, is owned by the application, or is a
@@ -53,7 +67,7 @@ bool WatchedPass(cp::TComponent* C, int32_t*& Watch);
 [[noreturn]] void RaiseNoRegistries();
 
 // Names are pending, but nothing that could resolve one changed since the last pass.
-extern bool Quiet;
+inline constexpr bool& Quiet = NoPass.Quiet;
 // No form and no data module was on the screen when the last pass ended, and none has been shown
 // since: a pass at run time, which visits only those, would visit no root and change nothing.
 extern bool Rootless;
@@ -89,7 +103,11 @@ bool RetrySinkNames(TPXSourcePin& Source, cp::TComponent* Root, bool DueOnly);
 
 /// Whether a resolution pass would return at once: nothing is pending, nothing pending can have
 /// changed, or a pass is already running.
-inline bool NoPassDue() { return AllResolved || Resolving || detail::Quiet; }
+inline bool NoPassDue() {
+  uint32_t Any;
+  std::memcpy(&Any, &detail::NoPass, sizeof Any);
+  return Any != 0;
+}
 /// The same for a pass started for C: also when it would find no root to visit (C is not nil
 /// and not designing, and no form or data module is on the screen). AllResolved is set only by
 /// a pass that visits a root, so in a program without forms or data modules it stays clear; this

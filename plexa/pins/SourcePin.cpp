@@ -1,7 +1,6 @@
 #include <plexa/pins/SourcePin.h>
 
 #include <algorithm>
-#include <numeric>
 
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SinkPin.h>
@@ -17,13 +16,14 @@ const cp::TClassInfo& TPXSourcePin::StaticClass() {
 
 TPXSourcePin::TPXSourcePin(cp::TComponent* AOwner) : TPXPin(AOwner) {}
 
-bool TPXSourcePin::NoteClass(const std::type_info& Type) const {
+bool TPXSourcePin::NoteClass() const {
   // A class without CP_CLASS of its own answers its parent's information, which does not know
   // what the class overrides.
+  const std::type_info& Type = typeid(*this);
   const cp::TClassInfo& Class = ClassType();
-  FKeepsSinkAccessors = (Class.Traits & ctKeepsSinkAccessors) && Class.Type && *Class.Type == Type;
-  FClassSeen = &Type;
-  return FKeepsSinkAccessors;
+  const bool Keeps = (Class.Traits & ctKeepsSinkAccessors) && Class.Type && *Class.Type == Type;
+  if (Keeps) FKeepingClass = &Type;
+  return Keeps;
 }
 
 void TPXSourcePin::DestroyLinks() {
@@ -67,12 +67,11 @@ bool TPXSourcePin::Connect(TPXPin* Pin) {
 }
 
 void TPXSourcePin::DropAllLinks() {
-  for (size_t At = 0; At < Links.FOrder.size(); ++At)
-    if (TPXSinkPin* Sink = Links.Record(At).Sink) {
+  for (size_t Slot = 0; Slot < Links.FRecords.size(); ++Slot)
+    if (TPXSinkPin* Sink = Links.FRecords[Slot].Sink) {
       Sink->SourcePin = nullptr;
-      Links.Drop(static_cast<size_t>(Links.FOrder[At]));
+      Links.Drop(Slot);
     }
-  if (Links.FSending == 0) Links.Compact();
 }
 
 void TPXSourcePin::Disconnect() {
@@ -89,35 +88,41 @@ void TPXSourcePin::Disconnect() {
 
 TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   cp::CheckGuiThread("SendData");
-  // A handler may free this pin: then the send stops without touching it again.
-  TPinDestroyWatch Watch(DestroyWatch);
-  if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
-  // While sends run, the order only grows and dropped links leave their places empty.
-  struct TSending {
-    TSinkLinks& Links;
-    const TPinDestroyWatch& Watch;
-    ~TSending() {
-      if (Watch.Alive()) --Links.FSending;
-    }
-  };
   {
-    TSending Sending{Links, Watch};
-    ++Links.FSending;
+    // A handler may free this pin: then the send stops without touching it again. While sends
+    // run, the order only grows and dropped links leave their places empty.
+    struct TSending {
+      TPXSourcePin& Pin;
+      int32_t* const Outer;
+      int32_t Alive = 1;
+      explicit TSending(TPXSourcePin& P) : Pin(P), Outer(P.DestroyWatch) {
+        P.DestroyWatch = &Alive;
+        ++P.Links.FSending;
+      }
+      ~TSending() {
+        if (!Alive) {
+          if (Outer) *Outer = 0;
+          return;
+        }
+        Pin.DestroyWatch = Outer;
+        --Pin.Links.FSending;
+      }
+    } Send(*this);
+    if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
     if (!KeepsSinkAccessors()) {
-      if (!ServeThroughAccessors(Value, Extra, Watch)) return {};
+      if (!ServeThroughAccessors(Value, Extra)) return {};
     } else {
-      // The records read directly, as the accessors would read them.
-      for (size_t K = 0, N = Links.FOrder.size(); K < N; ++K) {
-        // Pending links are resolved before each link is read, as the accessors do.
-        if (!NoPassDue() && !ResolveBeforeLink()) return {};
-        const TSinkLink& L = Links.Record(K);
+      // The records read directly, pending links resolved before each one, as the accessors
+      // would. Places after the last live link are empty.
+      for (int32_t K = 0, Last = Links.FLast; K <= Last; ++K) {
+        if (K > 0 && !NoPassDue() && !ResolveBeforeLink()) return {};
+        const TSinkLink& L = Links.Record(static_cast<size_t>(K));
         if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
-        const TPXHandlerResult R =
-            L.Handler(&static_cast<IPXPin&>(*L.Sink), Value, Extra,
-                      static_cast<int32_t>(K) == Links.FLast ? TPXDispatchFlags{dfLast}
-                                                             : TPXDispatchFlags{});
-        if (!Watch.Alive()) return {};
-        if (R.Contains(hrPushBack) && !PushBack(K)) return {};
+        const TPXHandlerResult R = L.Handler(
+            &static_cast<IPXPin&>(*L.Sink), Value, Extra,
+            K == Links.FLast ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
+        if (!Send.Alive) return {};
+        if (R.Contains(hrPushBack) && !PushBack(static_cast<size_t>(K))) return {};
       }
     }
   }
@@ -135,8 +140,8 @@ bool TPXSourcePin::PushBack(size_t At) {
   return true;
 }
 
-bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra,
-                                         const TPinDestroyWatch& Watch) {
+bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra) {
+  TPinDestroyWatch Watch(DestroyWatch);
   // Place K of the order is index K less the links dropped before it (counted only after a
   // drop, which no send since its start has made when it is the outermost one).
   if (Links.FSending == 1 && Links.FDropped > 0) Links.Compact();
@@ -235,7 +240,6 @@ void TPXSourcePin::EraseLinkOf(TPXSinkPin* Sink) {
   const auto Slot = static_cast<size_t>(Sink->LinkSlot);
   if (Slot >= Links.FRecords.size() || Links.FRecords[Slot].Sink != Sink) return;
   Links.Drop(Slot);
-  if (Links.FSending == 0) Links.Tidy();
 }
 
 void TPXSourcePin::RemoveLink(TPXSinkPin* Sink) {
@@ -260,11 +264,6 @@ size_t TSinkLinks::SlotAt(int32_t Index) const {
     if (Record(At).Sink && Index-- == 0) return static_cast<size_t>(FOrder[At]);
 }
 
-size_t TSinkLinks::Place(int32_t Index) {
-  if (FDropped > 0 && FSending == 0) Compact();
-  return SlotAt(Index);
-}
-
 int32_t TSinkLinks::IndexAt(size_t At) const {
   int32_t Index = static_cast<int32_t>(At);
   for (size_t K = 0; FDropped > 0 && K < At && K < FOrder.size(); ++K) Index -= !Record(K).Sink;
@@ -272,32 +271,29 @@ int32_t TSinkLinks::IndexAt(size_t At) const {
 }
 
 size_t TSinkLinks::Add(TPXSinkPin* Sink, TPXStreamHandler Handler) {
+  size_t Slot = FRecords.size();
   if (FFree.empty()) {
-    FFree.push_back(static_cast<int32_t>(FRecords.size()));
-    FRecords.emplace_back();
+    FRecords.push_back({Sink, Handler, 0});
+  } else {
+    Slot = static_cast<size_t>(FFree.back());
+    FFree.pop_back();
+    FRecords[Slot] = {Sink, Handler, 0};
   }
-  const auto Slot = static_cast<size_t>(FFree.back());
-  FFree.pop_back();
-  FRecords[Slot] = {Sink, Handler, 0};
   FOrder.push_back(static_cast<int32_t>(Slot));
-  FEqualValid = false;
   FLast = static_cast<int32_t>(FOrder.size()) - 1;
+  FEnd = TEnd::Sort;
   return Slot;
 }
 
 void TSinkLinks::Drop(size_t Slot) {
-  SetPenalty(Slot, 0);
   FRecords[Slot] = {};
   ++FDropped;
+  FEnd = TEnd::Sort;
   while (FLast >= 0 && !Record(static_cast<size_t>(FLast)).Sink) --FLast;
-}
-
-void TSinkLinks::Tidy() {
-  while (!FOrder.empty() && !Record(FOrder.size() - 1).Sink) {
+  if (FSending > 0) return;
+  for (; FOrder.size() > static_cast<size_t>(FLast + 1); --FDropped) {
     FFree.push_back(FOrder.back());
     FOrder.pop_back();
-    --FDropped;
-    FEqualValid = false;
   }
   if (FDropped > Count()) Compact();
 }
@@ -310,64 +306,45 @@ void TSinkLinks::Compact() {
     else
       FFree.push_back(Slot);
   FOrder.resize(To);
-  FEqualValid = false;
   FDropped = 0;
   FLast = static_cast<int32_t>(To) - 1;
+  FEnd = TEnd::Sort;
 }
 
 void TSinkLinks::SetPenalty(size_t Slot, int32_t Value) {
-  TSinkLink& L = FRecords[Slot];
-  Value = std::clamp(Value, 0, 10003);
-  FPenalized += (Value > 0) - (L.Penalty > 0);
-  L.Penalty = Value;
+  FRecords[Slot].Penalty = std::clamp(Value, 0, 10003);
+  if (Value > 0) FEnd = TEnd::Sort;
 }
 
-bool TSinkLinks::DecayAndSortAll() {
+void TSinkLinks::DecayAndSortAll() {
   // In a send inside another one the penalties decay, and the order waits for the outer send.
   if (FSending == 0 && FDropped > 0) Compact();
-  bool Equal = true;
-  if (FPenalized > 0)
-    for (int32_t Slot : FOrder) {
-      const TSinkLink& L = FRecords[static_cast<size_t>(Slot)];
-      if (L.Penalty > 0) SetPenalty(static_cast<size_t>(Slot), L.Penalty - 1);
-      Equal &= !L.Sink || L.Penalty == Record(0).Penalty;
-    }
-  if (FSending > 0) return false;
-  const auto N = static_cast<int32_t>(FOrder.size());
-  if (!Equal) {
-    auto ByPenalty = [this](int32_t A, int32_t B) {
-      return FRecords[static_cast<size_t>(A)].Penalty - FRecords[static_cast<size_t>(B)].Penalty;
-    };
-    cp::QuickSort(FOrder.data(), 0, N - 1, ByPenalty);
-    FEqualValid = false;
-    return false;
+  bool Zero = true;
+  for (int32_t Slot : FOrder) {
+    int32_t& Penalty = FRecords[static_cast<size_t>(Slot)].Penalty;
+    Penalty -= Penalty > 0;
+    Zero = Zero && Penalty == 0;
   }
-  // With every penalty equal the sort's order depends on the count alone, and it is an
-  // involution: it exchanges places in pairs, which are kept for the count. Proof: with all
-  // keys equal no comparison moves I or J, so the first partition exchanges L + k with R - k
-  // until they meet: it reverses the range, leaving h = n div 2 items on each side of the
-  // middle (which stays, for odd n), and each side is then sorted alone. Let E(n)[k] be the
-  // place whose item the sort puts at k, e = E(h): E(n)[k] = n-1-e[k] for k < h, and
-  // E(n)[n-h+k] = h-1-e[k]. By induction from E(0) and E(1), the identity, E(n) is an
-  // involution with E(n)[n-1-k] = n-1-E(n)[k]: for k < h, j = E(n)[k] = n-h + (h-1-e[k]), so
-  // E(n)[j] = h-1-e[h-1-e[k]] = e[e[k]] = k, and E(n)[n-1-k] = E(n)[n-h + (h-1-k)] =
-  // h-1-e[h-1-k] = e[k] = n-1-E(n)[k]; the upper half follows from the lower by that symmetry.
-  if (!FEqualValid) {
-    if (FOrder.size() != FEqualCount) {
-      std::vector<size_t> Order(FOrder.size());
-      std::iota(Order.begin(), Order.end(), 0);
-      auto Same = [](size_t, size_t) { return 0; };
-      if (N > 1) cp::QuickSort(Order.data(), 0, N - 1, Same);
-      FEqualPairs.clear();
-      for (size_t K = 0; K < Order.size(); ++K)
-        if (Order[K] > K) FEqualPairs.emplace_back(K, Order[K]);
-      FEqualCount = FOrder.size();
-    }
-    FEqualOrder = FOrder;
-    for (const auto& [A, B] : FEqualPairs) std::swap(FEqualOrder[A], FEqualOrder[B]);
-    FEqualValid = true;
-  }
-  return true;
+  if (FSending > 0) return;
+  auto ByPenalty = [this](int32_t A, int32_t B) {
+    return FRecords[static_cast<size_t>(A)].Penalty - FRecords[static_cast<size_t>(B)].Penalty;
+  };
+  FSorted = FOrder;
+  if (FSorted.size() > 1)
+    cp::QuickSort(FSorted.data(), 0, static_cast<int32_t>(FSorted.size()) - 1, ByPenalty);
+  FOrder.swap(FSorted);
+  // With every penalty 0 the sort's order depends on the count alone, and it is an involution,
+  // so FSorted (the order before) is what the sort makes of FOrder, in every pass that follows
+  // with no penalty and no link made or dropped. Proof: with all keys equal no comparison moves
+  // I or J, so the first partition exchanges L + k with R - k until they meet: it reverses the
+  // range, leaving h = n div 2 items on each side of the middle (which stays, for odd n), and
+  // each side is then sorted alone. Let E(n)[k] be the place whose item the sort puts at k,
+  // e = E(h): E(n)[k] = n-1-e[k] for k < h, and E(n)[n-h+k] = h-1-e[k]. By induction from E(0)
+  // and E(1), the identity, E(n) is an involution with E(n)[n-1-k] = n-1-E(n)[k]: for k < h,
+  // j = E(n)[k] = n-h + (h-1-e[k]), so E(n)[j] = h-1-e[h-1-e[k]] = e[e[k]] = k, and
+  // E(n)[n-1-k] = E(n)[n-h + (h-1-k)] = h-1-e[h-1-k] = e[k] = n-1-E(n)[k]; the upper half
+  // follows from the lower by that symmetry.
+  FEnd = !Zero ? TEnd::Sort : FOrder.size() > 1 ? TEnd::Swap : TEnd::Keep;
 }
 
 }  // namespace plexa

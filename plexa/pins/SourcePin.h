@@ -89,41 +89,44 @@ class TSinkLinks {
   const TSinkLink& Record(size_t At) const { return FRecords[static_cast<size_t>(FOrder[At])]; }
   size_t SlotAt(int32_t Index) const;
   // SlotAt, the empty places taken out first when no send runs.
-  size_t Place(int32_t Index);
+  size_t Place(int32_t Index) {
+    if (FDropped > 0 && FSending == 0) Compact();
+    return SlotAt(Index);
+  }
   // The index among the live links of the live one at place At.
   int32_t IndexAt(size_t At) const;
   size_t Add(TPXSinkPin* Sink, TPXStreamHandler Handler);
+  // Empties the record; outside sends the empty places at the end of the order leave it at once,
+  // and all of them once they outnumber the links.
   void Drop(size_t Slot);
-  // Outside sends: takes out the empty places at the end, and all when they outnumber the links.
-  void Tidy();
   void Compact();
   void SetPenalty(size_t Slot, int32_t Value);  // held within 0 .. 10003
   void Bump(size_t Slot) {
     if (FRecords[Slot].Penalty < 10000) SetPenalty(Slot, FRecords[Slot].Penalty + 4);
   }
+  // While no handler pushes back and no link comes or goes, every penalty stays 0, and the sort
+  // only exchanges the order with the other one it keeps (see DecayAndSortAll).
   void DecayAndSort() {
-    // While no handler pushes back every penalty stays 0: nothing decays, and the sort's order
-    // of equal keys is the other order kept.
-    if (((FPenalized | FDropped | FSending) == 0 && FEqualValid) || DecayAndSortAll())
-      std::swap(FOrder, FEqualOrder);
+    if (FEnd == TEnd::Sort)
+      DecayAndSortAll();
+    else if (FEnd == TEnd::Swap && FSending == 0)
+      FOrder.swap(FSorted);
   }
-  // Answers true when every penalty is equal and FEqualOrder is what the sort makes of FOrder.
-  bool DecayAndSortAll();
+  void DecayAndSortAll();
 
   std::vector<TSinkLink> FRecords;
-  std::vector<int32_t> FOrder;  // places of records, in link order
-  std::vector<int32_t> FFree;   // places of records in no order, to reuse
-  int32_t FDropped = 0;         // places in FOrder whose record is empty
-  int32_t FLast = -1;           // the place in FOrder of the last live link
-  int32_t FPenalized = 0;       // live links with a penalty above 0
-  int32_t FSending = 0;         // sends running on the pin
-  // What sorting FOrder makes of it when every penalty is equal, when FEqualValid; since that
-  // order is an involution, FOrder is then what sorting it makes of FEqualOrder.
-  std::vector<int32_t> FEqualOrder;
-  bool FEqualValid = false;
-  // The places that the sort exchanges when FEqualCount penalties are all equal.
-  std::vector<std::pair<size_t, size_t>> FEqualPairs;
-  size_t FEqualCount = ~size_t{0};
+  std::vector<int32_t> FOrder;   // places of records, in link order
+  std::vector<int32_t> FSorted;  // with TEnd::Swap, what the sort makes of FOrder
+  std::vector<int32_t> FFree;    // places of records in no order, to reuse
+  int32_t FDropped = 0;          // places in FOrder whose record is empty
+  int32_t FLast = -1;            // the place in FOrder of the last live link
+  int32_t FSending = 0;          // sends running on the pin
+  // What the end of a pass does.
+  enum class TEnd : uint8_t {
+    Sort,  ///< decay and sort
+    Keep,  ///< nothing: no penalty, no empty place, at most one link
+    Swap,  ///< exchange FOrder and FSorted: no penalty, no empty place
+  } FEnd = TEnd::Sort;
 };
 
 /// Whether class T keeps Base's SinkCount, SinkAt and SinkHandler: &T::SinkCount names Base's
@@ -285,16 +288,13 @@ class TPXSourcePin : public TPXPin {
   bool ResolveBeforeLink();
   bool PushBack(size_t At);
   // The loop of a pass for classes that override the accessors; false when the pin is gone.
-  bool ServeThroughAccessors(int32_t Value, int32_t Extra, const TPinDestroyWatch& Watch);
-  bool KeepsSinkAccessors() const {
-    // The class changes only while the object is made or destroyed: the answer is kept for it.
-    const std::type_info& Type = typeid(*this);
-    return &Type == FClassSeen ? FKeepsSinkAccessors : NoteClass(Type);
-  }
-  bool NoteClass(const std::type_info& Type) const;
+  bool ServeThroughAccessors(int32_t Value, int32_t Extra);
+  // The class changes only while the object is made or destroyed: a class found to keep the
+  // accessors is kept.
+  bool KeepsSinkAccessors() const { return &typeid(*this) == FKeepingClass || NoteClass(); }
+  bool NoteClass() const;
   bool FLinksDestroyed = false;
-  mutable const std::type_info* FClassSeen = nullptr;
-  mutable bool FKeepsSinkAccessors = false;
+  mutable const std::type_info* FKeepingClass = nullptr;
 
   friend class TPXSinkPin;
 };
