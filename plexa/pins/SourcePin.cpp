@@ -52,6 +52,7 @@ TPXSourcePin::~TPXSourcePin() {
   Watchers.Clear();
   Upstream.Clear();
   if (DestroyWatch) *DestroyWatch = 0;
+  if (Links.FSending) *Links.FSending = 0;
   PendingSinkNames.reset();
 }
 
@@ -88,41 +89,40 @@ void TPXSourcePin::Disconnect() {
 
 TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   cp::CheckGuiThread("SendData");
+  // A handler may free this pin: then the send stops without touching it again. A send inside
+  // another one on the same pin watches through the outer one's flag. The outermost send writes
+  // only constants to FSending, so that the end of one pass does not hold up the next one.
+  int32_t Alive = 1;
+  int32_t* const Outer = Links.FSending;
+  const int32_t* const Watch = Outer ? Outer : &Alive;
+  if (!Outer) [[likely]]
+    Links.FSending = &Alive;
+  struct TSendEnd {
+    TSinkLinks& Links;
+    const bool Outermost;
+    const int32_t& Alive;
+    ~TSendEnd() {
+      if (Outermost && Alive) [[likely]]
+        Links.FSending = nullptr;
+    }
+  };
   {
-    // A handler may free this pin: then the send stops without touching it again. While sends
-    // run, the order only grows and dropped links leave their places empty.
-    struct TSending {
-      TPXSourcePin& Pin;
-      int32_t* const Outer;
-      int32_t Alive = 1;
-      explicit TSending(TPXSourcePin& P) : Pin(P), Outer(P.DestroyWatch) {
-        P.DestroyWatch = &Alive;
-        ++P.Links.FSending;
-      }
-      ~TSending() {
-        if (!Alive) {
-          if (Outer) *Outer = 0;
-          return;
-        }
-        Pin.DestroyWatch = Outer;
-        --Pin.Links.FSending;
-      }
-    } Send(*this);
-    if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
+    TSendEnd End{Links, !Outer, Alive};
+    if (!NoPassDue() && !ResolveBeforeLink()) return {};
     if (!KeepsSinkAccessors()) {
-      if (!ServeThroughAccessors(Value, Extra)) return {};
+      if (!ServeThroughAccessors(Value, Extra, !Outer)) return {};
     } else {
       // The records read directly, pending links resolved before each one, as the accessors
       // would. Places after the last live link are empty.
-      for (int32_t K = 0, Last = Links.FLast; K <= Last; ++K) {
+      for (size_t K = 0, Last = static_cast<size_t>(Links.FLast + 1); K < Last; ++K) {
         if (K > 0 && !NoPassDue() && !ResolveBeforeLink()) return {};
-        const TSinkLink& L = Links.Record(static_cast<size_t>(K));
+        const TSinkLink& L = Links.Record(K);
         if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
         const TPXHandlerResult R = L.Handler(
             &static_cast<IPXPin&>(*L.Sink), Value, Extra,
-            K == Links.FLast ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
-        if (!Send.Alive) return {};
-        if (R.Contains(hrPushBack) && !PushBack(static_cast<size_t>(K))) return {};
+            K == static_cast<size_t>(Links.FLast) ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
+        if (!*Watch) return {};
+        if (R.Contains(hrPushBack) && !PushBack(K)) return {};
       }
     }
   }
@@ -140,11 +140,11 @@ bool TPXSourcePin::PushBack(size_t At) {
   return true;
 }
 
-bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra) {
+bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra, bool Outermost) {
   TPinDestroyWatch Watch(DestroyWatch);
   // Place K of the order is index K less the links dropped before it (counted only after a
   // drop, which no send since its start has made when it is the outermost one).
-  if (Links.FSending == 1 && Links.FDropped > 0) Links.Compact();
+  if (Outermost && Links.FDropped > 0) Links.Compact();
   const int32_t N = SinkCount();
   if (!Watch.Alive()) return false;
   for (size_t K = 0, End = static_cast<size_t>(N + Links.FDropped); K < End; ++K) {
@@ -290,7 +290,7 @@ void TSinkLinks::Drop(size_t Slot) {
   ++FDropped;
   FEnd = TEnd::Sort;
   while (FLast >= 0 && !Record(static_cast<size_t>(FLast)).Sink) --FLast;
-  if (FSending > 0) return;
+  if (FSending) return;
   for (; FOrder.size() > static_cast<size_t>(FLast + 1); --FDropped) {
     FFree.push_back(FOrder.back());
     FOrder.pop_back();
@@ -318,14 +318,14 @@ void TSinkLinks::SetPenalty(size_t Slot, int32_t Value) {
 
 void TSinkLinks::DecayAndSortAll() {
   // In a send inside another one the penalties decay, and the order waits for the outer send.
-  if (FSending == 0 && FDropped > 0) Compact();
+  if (!FSending && FDropped > 0) Compact();
   bool Zero = true;
   for (int32_t Slot : FOrder) {
     int32_t& Penalty = FRecords[static_cast<size_t>(Slot)].Penalty;
     Penalty -= Penalty > 0;
     Zero = Zero && Penalty == 0;
   }
-  if (FSending > 0) return;
+  if (FSending) return;
   auto ByPenalty = [this](int32_t A, int32_t B) {
     return FRecords[static_cast<size_t>(A)].Penalty - FRecords[static_cast<size_t>(B)].Penalty;
   };

@@ -90,7 +90,7 @@ class TSinkLinks {
   size_t SlotAt(int32_t Index) const;
   // SlotAt, the empty places taken out first when no send runs.
   size_t Place(int32_t Index) {
-    if (FDropped > 0 && FSending == 0) Compact();
+    if (FDropped > 0 && !FSending) Compact();
     return SlotAt(Index);
   }
   // The index among the live links of the live one at place At.
@@ -107,26 +107,29 @@ class TSinkLinks {
   // While no handler pushes back and no link comes or goes, every penalty stays 0, and the sort
   // only exchanges the order with the other one it keeps (see DecayAndSortAll).
   void DecayAndSort() {
+    if (FEnd == TEnd::Keep) return;
     if (FEnd == TEnd::Sort)
       DecayAndSortAll();
-    else if (FEnd == TEnd::Swap && FSending == 0)
+    else if (!FSending)
       FOrder.swap(FSorted);
   }
   void DecayAndSortAll();
 
+  // What the end of a pass does.
+  enum class TEnd : uint8_t {
+    Keep,  ///< nothing: no penalty, no empty place, at most one link
+    Sort,  ///< decay and sort
+    Swap,  ///< exchange FOrder and FSorted: no penalty, no empty place
+  } FEnd = TEnd::Sort;
   std::vector<TSinkLink> FRecords;
   std::vector<int32_t> FOrder;   // places of records, in link order
   std::vector<int32_t> FSorted;  // with TEnd::Swap, what the sort makes of FOrder
   std::vector<int32_t> FFree;    // places of records in no order, to reuse
   int32_t FDropped = 0;          // places in FOrder whose record is empty
   int32_t FLast = -1;            // the place in FOrder of the last live link
-  int32_t FSending = 0;          // sends running on the pin
-  // What the end of a pass does.
-  enum class TEnd : uint8_t {
-    Sort,  ///< decay and sort
-    Keep,  ///< nothing: no penalty, no empty place, at most one link
-    Swap,  ///< exchange FOrder and FSorted: no penalty, no empty place
-  } FEnd = TEnd::Sort;
+  // The watch of the outermost send running on the pin, which the pin's destructor clears; nil
+  // when no send runs.
+  int32_t* FSending = nullptr;
 };
 
 /// Whether class T keeps Base's SinkCount, SinkAt and SinkHandler: &T::SinkCount names Base's
@@ -288,7 +291,7 @@ class TPXSourcePin : public TPXPin {
   bool ResolveBeforeLink();
   bool PushBack(size_t At);
   // The loop of a pass for classes that override the accessors; false when the pin is gone.
-  bool ServeThroughAccessors(int32_t Value, int32_t Extra);
+  bool ServeThroughAccessors(int32_t Value, int32_t Extra, bool Outermost);
   // The class changes only while the object is made or destroyed: a class found to keep the
   // accessors is kept.
   bool KeepsSinkAccessors() const { return &typeid(*this) == FKeepingClass || NoteClass(); }
