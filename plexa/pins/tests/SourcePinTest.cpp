@@ -536,6 +536,26 @@ TEST_F(SourcePinTest, AHandlerMayChangeTheLinksOfTheSendingSource) {
     }
 }
 
+// An error out of a handler ends the send; the pin is left as after a whole one, so that later
+// passes still reorder, and links dropped outside sends still leave the order.
+TEST_F(SourcePinTest, AHandlerThatRaisesEndsTheSendAndLeavesThePinAsBefore) {
+  Link("ABC");
+  Source.OnCall = [&](IPXPin* Pin, TPXDispatchFlags) {
+    if (Pin == &Sink('B')) throw std::runtime_error("handler failed");
+  };
+  EXPECT_THROW(Source.SendData(1, 0), std::runtime_error);
+  EXPECT_EQ(Served(), "A:0 B:0");
+  Source.OnCall = nullptr;
+
+  Source.Answers[&Sink('B')] = PushBack;
+  Source.SendData(2, 0);
+  EXPECT_EQ(Served(), "A:0 B:0 C:2");
+  EXPECT_EQ(Order(Source), "CAB");
+  Sink('C').Disconnect();
+  EXPECT_EQ(Source.Links.Count(), 2);
+  EXPECT_EQ(Order(Source), "AB");
+}
+
 TEST_F(SourcePinTest, OnlyThePushBackBitOfAnAnswerCounts) {
   Link("AB");
   Source.Answers[&Sink('A')] = TPXHandlerResult::FromBits(0xFE);
