@@ -95,15 +95,13 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   int32_t Alive = 1;
   int32_t* const Outer = Links.FSending;
   const int32_t* const Watch = Outer ? Outer : &Alive;
-  if (!Outer) [[likely]]
-    Links.FSending = &Alive;
+  if (!Outer) Links.FSending = &Alive;
   struct TSendEnd {
     TSinkLinks& Links;
     const bool Outermost;
     const int32_t& Alive;
     ~TSendEnd() {
-      if (Outermost && Alive) [[likely]]
-        Links.FSending = nullptr;
+      if (Outermost && Alive) Links.FSending = nullptr;
     }
   };
   {
@@ -271,14 +269,11 @@ int32_t TSinkLinks::IndexAt(size_t At) const {
 }
 
 size_t TSinkLinks::Add(TPXSinkPin* Sink, TPXStreamHandler Handler) {
-  size_t Slot = FRecords.size();
-  if (FFree.empty()) {
-    FRecords.push_back({Sink, Handler, 0});
-  } else {
-    Slot = static_cast<size_t>(FFree.back());
-    FFree.pop_back();
-    FRecords[Slot] = {Sink, Handler, 0};
-  }
+  if (FFree.empty()) FFree.push_back(static_cast<int32_t>(FRecords.size()));
+  const auto Slot = static_cast<size_t>(FFree.back());
+  FFree.pop_back();
+  if (Slot == FRecords.size()) FRecords.emplace_back();
+  FRecords[Slot] = {Sink, Handler, 0};
   FOrder.push_back(static_cast<int32_t>(Slot));
   FLast = static_cast<int32_t>(FOrder.size()) - 1;
   FEnd = TEnd::Sort;
