@@ -344,6 +344,13 @@ void TDesignDocument::Open(std::string_view Data) {
   RememberOrder(Bytes);
   try {
     FCurrent = Capture();
+    // An undo back to here reads these bytes: they must give this form. A file that stores a
+    // link at one end only may give its links in another order when read again; then the form
+    // is the one that a read of what the designer writes gives, as after an edit.
+    if (FCurrent->Bytes != Bytes) {
+      Restore(FCurrent);
+      FCurrent = Capture();
+    }
   } catch (const std::exception& E) {
     FreeRoot();
     throw EOpenError(FFileName, 0, 0, -1, std::string("cannot be written back: ") + E.what());

@@ -213,6 +213,36 @@ TEST_F(DocumentTest, EditsOfTheDemoFormUndoAndRedoExactlyAndUndoneAllSaveTheOpen
   EXPECT_EQ(ReadText(Path), Original);
 }
 
+// Forms that store a link on one side only, or in an order a read does not make again: each
+// edit, its undo and its redo leave the form as writing its components gives it.
+TEST_F(DocumentTest, AfterAnEditAndItsUndoTheFormIsWhatItsComponentsWrite) {
+  const std::string Text =
+      "object Form1: TForm1\n"
+      "  object STestLabelComponent1: TSTestLabelComponent\n"
+      "  end\n"
+      "  object STestProgressComponent1: TSTestProgressComponent\n"
+      "    Input.SourcePin = STestClockComponent1.Output\n"
+      "  end\n"
+      "  object STestClockComponent1: TSTestClockComponent\n"
+      "    Output.SinkPins = (\n"
+      "      STestLabelComponent1.Input\n"
+      "      STestProgressComponent1.Input)\n"
+      "  end\n"
+      "end\n";
+  Doc = TDesignDocument::OpenData(Text, "OneSided.dfm");
+  const std::string Opened = Doc->DescriptionText();
+  EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Opened);
+  ASSERT_EQ(Doc->Move("STestLabelComponent1", 12, 34).Outcome, TOutcome::Done);
+  const std::string Moved = Doc->DescriptionText();
+  EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Moved);
+  ASSERT_TRUE(Doc->Undo());
+  EXPECT_EQ(Doc->DescriptionText(), Opened);
+  EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Opened);
+  ASSERT_TRUE(Doc->Redo());
+  EXPECT_EQ(Doc->DescriptionText(), Moved);
+  EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Moved);
+}
+
 TEST_F(DocumentTest, RefusedEditsSayWhyAndChangeNothing) {
   OpenDemo();
   ASSERT_TRUE(Doc->AddComponent("TTestFloatSource", 10, 10));
@@ -456,9 +486,11 @@ TEST_F(DocumentTest, PendingNamesOfEveryKindAreKeptWhereTheyWereStored) {
   Doc = TDesignDocument::OpenData(Text, "Pending.dfm");
   std::vector<std::string> Said;
   for (const TPendingName& N : Doc->PendingNames()) Said.push_back(N.Description);
+  // Listed as the description the designer writes gives them (the controls first): the form
+  // is the one that reading it back gives.
   EXPECT_EQ(Said, (std::vector<std::string>{
-                      "Form1: Mixer1.Inputs._Pin1 waits for source Gone1.Output",
                       "Form1: Label3.Input waits for source Elsewhere1.Output",
+                      "Form1: Mixer1.Inputs._Pin1 waits for source Gone1.Output",
                       "Form1: Mixer1.Output waits for sink Missing1.Input",
                       "Form1: Mixer1.Inputs._Pin3 waits for source Far1.Output (no sink pin at "
                       "position 3 yet)",
