@@ -4,8 +4,9 @@
 // pending name removed or repaired, a pin list's count, a component added and deleted) is made,
 // undone and redone. The description kept is always what writing the components gives; a
 // refused edit changes nothing, an undo gives back the bytes before the edit and a redo those
-// after it; what would be saved opens again and is saved alike; and when the document goes,
-// no component and no pending name is left behind.
+// after it; the live link graph is well formed and drawing it changes nothing; what would be
+// saved opens again and is saved alike; and when the document goes, no component and no pending
+// name is left behind.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,8 @@
 
 #include "tools/designer/model/Document.h"
 #include "tools/designer/tests/TestClasses.h"
+
+#include "DotCheck.h"
 
 namespace {
 
@@ -158,6 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       (void)D->PendingNames();
       (void)D->NamesASaveWouldDrop();
       (void)D->RunBytes();
+      // The live graph of the loaded forms: well formed, and drawing it changes nothing.
+      const std::vector<uint8_t> Drawn = D->WriteForm();
+      const std::string Live = plexa::LiveLinkGraphDot();
+      if (fuzz_dot::HasControl(Live) || !fuzz_dot::Balanced(Live))
+        Fault("the live link graph is not well formed:\n" + Live);
+      if (D->WriteForm() != Drawn) Fault("drawing the live link graph changed the form");
       Edit(*D);
       // Saving, once the document is closed (another root of the name would be a candidate for
       // its pending names): what would be written opens again, in either format, and would be

@@ -23,7 +23,12 @@
 #include "tools/formconv/FormOutline.h"
 #include "tools/formconv/StreamLabels.h"
 
+#include "DotCheck.h"
+
 namespace {
+
+using fuzz_dot::Balanced;
+using fuzz_dot::HasControl;
 
 [[noreturn]] void Fault(const char* What) {
   std::fprintf(stderr, "fault: %s\n", What);
@@ -40,12 +45,6 @@ struct TClasses {
   cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::PlexaBasicStreamTypesUnit,
                        &plexa::STestComponentUnit};
 };
-
-bool HasControl(std::string_view S) {
-  for (char C : S)
-    if (C != '\n' && (static_cast<unsigned char>(C) < 32 || C == 127)) return true;
-  return false;
-}
 
 // What an outline says, places left out: they differ between the formats.
 using TShape = std::tuple<std::vector<std::tuple<std::string, std::string, int32_t>>,
@@ -87,35 +86,6 @@ std::string DotId(std::string_view S) {
     }
   }
   return R;
-}
-
-// Whether Dot reads as DOT does: each quoted string ends on its line (a backslash escapes the
-// next character), and the braces outside them close in order, the last at the end.
-bool Balanced(std::string_view Dot) {
-  int Depth = 0;
-  bool Quoted = false, Closed = false;
-  for (size_t I = 0; I < Dot.size(); ++I) {
-    const char C = Dot[I];
-    if (Quoted) {
-      if (C == '\\' && I + 1 < Dot.size() && Dot[I + 1] != '\n')
-        ++I;
-      else if (C == '"')
-        Quoted = false;
-      else if (C == '\n')
-        return false;
-    } else if (C == '"') {
-      Quoted = true;
-    } else if (C == '{') {
-      if (Closed) return false;
-      ++Depth;
-    } else if (C == '}') {
-      if (--Depth < 0) return false;
-      Closed = Depth == 0;
-    } else if (Closed && C != '\n') {
-      return false;
-    }
-  }
-  return !Quoted && Closed;
 }
 
 void CheckGraph(const formconv::TOutline& O, const std::string& Dot) {
