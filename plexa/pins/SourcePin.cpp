@@ -109,7 +109,7 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
       // The records read directly, as the accessors would read them.
       for (size_t K = 0, N = Links.FOrder.size(); K < N; ++K) {
         // Pending links are resolved before each link is read, as the accessors do.
-        if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
+        if (!NoPassDue() && !ResolveBeforeLink()) return {};
         const TSinkLink& L = Links.Record(K);
         if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
         const TPXHandlerResult R =
@@ -117,15 +117,22 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
                       static_cast<int32_t>(K) == Links.FLast ? TPXDispatchFlags{dfLast}
                                                              : TPXDispatchFlags{});
         if (!Watch.Alive()) return {};
-        if (R.Contains(hrPushBack)) {
-          if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return {};
-          if (Links.Record(K).Sink) Links.Bump(static_cast<size_t>(Links.FOrder[K]));
-        }
+        if (R.Contains(hrPushBack) && !PushBack(K)) return {};
       }
     }
   }
   Links.DecayAndSort();
   return {};
+}
+
+bool TPXSourcePin::ResolveBeforeLink() {
+  return ResolvePendingLinksFor(OwnerComponent, DestroyWatch);
+}
+
+bool TPXSourcePin::PushBack(size_t At) {
+  if (!ResolvePendingLinksFor(OwnerComponent, DestroyWatch)) return false;
+  if (Links.Record(At).Sink) Links.Bump(static_cast<size_t>(Links.FOrder[At]));
+  return true;
 }
 
 bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra,

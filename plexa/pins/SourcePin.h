@@ -280,6 +280,10 @@ class TPXSourcePin : public TPXPin {
   // Drops Sink's record without resolving first; calls nothing.
   void EraseLinkOf(TPXSinkPin* Sink);
   void DestroyLinks();
+  // Steps of a pass kept out of its loop; false when the pin is gone. PushBack raises the
+  // penalty of the link at place At of the order, unless it was dropped.
+  bool ResolveBeforeLink();
+  bool PushBack(size_t At);
   // The loop of a pass for classes that override the accessors; false when the pin is gone.
   bool ServeThroughAccessors(int32_t Value, int32_t Extra, const TPinDestroyWatch& Watch);
   bool KeepsSinkAccessors() const {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 #include <plexa/pins/SinkPin.h>
@@ -72,111 +73,49 @@ namespace detail {
 // "Base<StreamName>", the class name of a value pin.
 std::string ValuePinClassName(std::string_view Base, std::string_view StreamName);
 // Run by the value source's constructor: gives the stream its own name for display unless it
-// has one, and notes TPXPin's QueryInterface from Source (no value pin overrides it).
-void NoteValueSource(TPXPin* Source, const cp::TGUID& IID, std::string_view StreamName);
+// has one.
+void NoteStreamName(const cp::TGUID& IID, std::string_view StreamName);
 
-// A sink's interface of one stream type, as its QueryInterface answers. A class of sink that
-// answers queries from its class's interface tables (it keeps TPXPin's QueryInterface) answers
-// the same for every object of it, so that answer is kept for the class and the next value to a
-// sink of that class asks nothing; a class with a QueryInterface of its own is asked every time.
-class TSinkInterfaces {
+// A sink's interface of one stream type, kept per class of sink. A class whose information says
+// that it keeps TPXPin's QueryInterface (TPXSinkPin::ctKeepsQuery) answers queries from its
+// class's interface tables, alike for every object of it: the entry found is kept for the class,
+// and the next value to a sink of that class asks nothing. A class with a QueryInterface of its
+// own is asked every time. Classes are told apart by their type_info, the one their class
+// information names.
+class TSinkClasses {
  public:
-  // The interface IID of Sink when it is of the class last asked for and supports it; else nil.
-  void* Known(IPXPin* Sink) const {
-    return *reinterpret_cast<const void* const*>(Sink) == FLastClass
-               ? reinterpret_cast<char*>(Sink) + FLastOffset
-               : nullptr;
+  // Whether a value is on its way (Serve(true)) and Sink is of the class last found to answer
+  // with the entry Usual of Find: one comparison for both.
+  bool IsServing(const TPXPin& Sink) const { return &typeid(Sink) == FServing; }
+  void Serve(bool On) {
+    FOn = On;
+    FServing = On ? FUsual : nullptr;
   }
-  // The interface IID of Sink, or nil; nil as well when the query freed Source or Sink.
-  void* Find(IPXPin* Sink, const cp::TGUID& IID, TPXPin* Source) {
-    const void* Class = *reinterpret_cast<const void* const*>(Sink);
-    const TEntry& E = FEntries[(reinterpret_cast<std::uintptr_t>(Class) >> 4) % Size];
-    if (E.Class != Class) return Ask(Sink, IID, Source);
-    if (!E.Found) return nullptr;
-    FLastClass = Class;
-    FLastOffset = E.Offset;
-    return reinterpret_cast<char*>(Sink) + E.Offset;
-  }
+  // Sink's interface IID, or nil; nil as well when the query freed Source or Sink. Usual: an
+  // entry whose classes the caller serves itself once IsServing says so.
+  void* Find(TPXPin& Sink, const cp::TGUID& IID, const cp::TInterfaceEntry* Usual,
+             TPXPin* Source);
 
  private:
-  struct TEntry {
-    const void* Class = nullptr;
-    std::ptrdiff_t Offset = 0;
-    bool Found = false;
+  struct TClass {
+    const std::type_info* Type = nullptr;
+    bool Asks = false;  // a QueryInterface of its own: asked for every value
+    const cp::TInterfaceEntry* Interface = nullptr;  // nil: the class lacks the stream
   };
-  void* Ask(IPXPin* Sink, const cp::TGUID& IID, TPXPin* Source);
   static constexpr std::size_t Size = 4;
-  TEntry FEntries[Size];
-  // The class of the last sink found among them that supports the stream, and its offset.
-  const void* FLastClass = nullptr;
-  std::ptrdiff_t FLastOffset = 0;
+  TClass FClasses[Size];
+  const std::type_info* FUsual = nullptr;
+  const std::type_info* FServing = nullptr;  // FUsual while FOn, else nil
+  bool FOn = false;
 };
 
 }  // namespace detail
-
-/// A source pin of the value stream S.
-template <PXValueStream S>
-class TPXValueSourcePin : public TPXSourcePin {
-  CP_CLASS(TPXValueSourcePin, TPXSourcePin)
-
- public:
-  using TValue = typename S::TValue;  ///< the type of the values
-
-  /// A source pin of AOwner serving S.
-  explicit TPXValueSourcePin(cp::TComponent* AOwner) : TPXSourcePin(AOwner) {
-    detail::NoteValueSource(this, S::IID, S::StreamName);
-    AddStreamType(S::IID, TPXStreamHandler::Bind<&TPXValueSourcePin::HandleValueStream>(this));
-  }
-
-  /// Hands Value, by reference, to every linked sink: one pass of SendData. A handler may send
-  /// again meanwhile; the inner pass carries its own value.
-  void Send(const TValue& Value) {
-    TPinDestroyWatch Watch(LifeWatch);
-    const TValue* Outer = std::exchange(FSending, &Value);
-    struct TRestore {
-      const TPinDestroyWatch& Watch;
-      const TValue*& Sending;
-      const TValue* Outer;
-      ~TRestore() {
-        if (Watch.Alive()) Sending = Outer;
-      }
-    } Restore{Watch, FSending, Outer};
-    SendData(0, 0);
-  }
-
-  /// The value that Send is handing out, or nil outside Send.
-  const TValue* Sending() const { return FSending; }
-
-  /// The handler of the stream. A pass of SendData that Send did not start has no value to
-  /// hand out: it calls no sink, but an announcement of a new link always reaches the sink.
-  TPXHandlerResult HandleValueStream(IPXPin* Pin, int32_t, int32_t, TPXDispatchFlags Flags) {
-    // The usual case, with no frame of its own: the sink's class is known, a value is on its way.
-    if (void* Sink = FSinks.Known(Pin); Sink && FSending && !Flags.Contains(dfLinked)) [[likely]]
-      return static_cast<IPXValueSink<S>*>(Sink)->ReceiveValue(S{}, *FSending, Flags);
-    return HandleOther(Pin, Flags);
-  }
-
- private:
-  [[gnu::noinline]] TPXHandlerResult HandleOther(IPXPin* Pin, TPXDispatchFlags Flags) {
-    auto* Sink = static_cast<IPXValueSink<S>*>(FSinks.Find(Pin, S::IID, this));
-    if (!Sink) return {};
-    if (Flags.Contains(dfLinked)) {
-      Sink->ReceiveLinked(S{}, this);
-      return {};
-    }
-    if (!FSending) return {};
-    return Sink->ReceiveValue(S{}, *FSending, Flags);
-  }
-
-  const TValue* FSending = nullptr;
-  detail::TSinkInterfaces FSinks;
-};
 
 /// A sink pin of the value stream S: it hands each value to OnValue and each announcement of a
 /// new link to OnLinked. A derived class may override ReceiveValue instead, to answer the source
 /// (hrPushBack) or to skip the event.
 template <PXValueStream S>
-class TPXValueSinkPin : public IPXValueSink<S>, public TPXSinkPin {
+class TPXValueSinkPin : public TPXSinkPin, public IPXValueSink<S> {
   CP_CLASS(TPXValueSinkPin, TPXSinkPin, IPXValueSink<S>)
 
  public:
@@ -203,6 +142,71 @@ class TPXValueSinkPin : public IPXValueSink<S>, public TPXSinkPin {
 
   TValueEvent OnValue;    ///< told each value; may be unassigned
   TLinkedEvent OnLinked;  ///< told each new link; may be unassigned
+};
+
+/// A source pin of the value stream S.
+template <PXValueStream S>
+class TPXValueSourcePin : public TPXSourcePin {
+  CP_CLASS(TPXValueSourcePin, TPXSourcePin)
+
+ public:
+  using TValue = typename S::TValue;  ///< the type of the values
+
+  /// A source pin of AOwner serving S.
+  explicit TPXValueSourcePin(cp::TComponent* AOwner) : TPXSourcePin(AOwner) {
+    detail::NoteStreamName(S::IID, S::StreamName);
+    AddStreamType(S::IID, TPXStreamHandler::Bind<&TPXValueSourcePin::HandleValueStream>(this));
+  }
+
+  /// Hands Value, by reference, to every linked sink: one pass of SendData. A handler may send
+  /// again meanwhile; the inner pass carries its own value.
+  void Send(const TValue& Value) {
+    TPinDestroyWatch Watch(LifeWatch);
+    const TValue* Outer = std::exchange(FSending, &Value);
+    FSinks.Serve(true);
+    struct TRestore {
+      TPXValueSourcePin& Pin;
+      const TPinDestroyWatch& Watch;
+      const TValue* Outer;
+      ~TRestore() {
+        if (!Watch.Alive()) return;
+        Pin.FSending = Outer;
+        Pin.FSinks.Serve(Outer != nullptr);
+      }
+    } Restore{*this, Watch, Outer};
+    SendData(0, 0);
+  }
+
+  /// The value that Send is handing out, or nil outside Send.
+  const TValue* Sending() const { return FSending; }
+
+  /// The handler of the stream. A pass of SendData that Send did not start has no value to
+  /// hand out: it calls no sink, but an announcement of a new link always reaches the sink.
+  TPXHandlerResult HandleValueStream(IPXPin* Pin, int32_t, int32_t, TPXDispatchFlags Flags) {
+    TPXPin& Sink = static_cast<TPXPin&>(*Pin);  // handlers are handed pins
+    if (!FSinks.IsServing(Sink) || Flags.Contains(dfLinked)) [[unlikely]]
+      return HandleOther(Sink, Flags);
+    // The usual case, with no frame of its own: a value on its way to a value sink pin of a
+    // class met before, whose interface is its TPXValueSinkPin's.
+    return static_cast<TPXValueSinkPin<S>&>(static_cast<TPXSinkPin&>(Sink))
+        .ReceiveValue(S{}, *FSending, Flags);
+  }
+
+ private:
+  [[gnu::noinline]] TPXHandlerResult HandleOther(TPXPin& Pin, TPXDispatchFlags Flags) {
+    const cp::TInterfaceEntry* Usual = &TPXValueSinkPin<S>::StaticClass().Interfaces.front();
+    auto* Sink = static_cast<IPXValueSink<S>*>(FSinks.Find(Pin, S::IID, Usual, this));
+    if (!Sink) return {};
+    if (Flags.Contains(dfLinked)) {
+      Sink->ReceiveLinked(S{}, this);
+      return {};
+    }
+    if (!FSending) return {};
+    return Sink->ReceiveValue(S{}, *FSending, Flags);
+  }
+
+  const TValue* FSending = nullptr;
+  detail::TSinkClasses FSinks;
 };
 
 /// @cond

@@ -78,8 +78,7 @@ void BM_Sigc3String(benchmark::State& State) {
   TStringReceivers R(State.range(0));
   sigc::signal<void(const std::string&)> Signal;
   for (auto& X : R.Sinks)
-    Signal.connect(
-        [P = static_cast<TStringReceiver*>(X.get())](const std::string& V) { P->Put(V); });
+    Signal.connect(sigc::mem_fun(static_cast<TStringReceiver&>(*X), &TStringReceiver::Put));
   const std::string& Value = BenchText;
   MeasureSend(State, State.range(0), [&] { Signal.emit(Value); });
 }

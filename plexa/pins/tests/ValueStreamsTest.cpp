@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -357,6 +358,65 @@ TEST_F(PinTest, AValueSourceAsksASinkWithItsOwnQueryEveryTime) {
   Source.Send(4);
   EXPECT_EQ(FussyValues.N, 3 * F + F - 1);
   for (auto& K : Plain) EXPECT_EQ(K->Values, 4);
+}
+
+// Counts its queries but has its class information say that it keeps TPXPin's QueryInterface:
+// the source keeps the answer for the class, so only the first value asks.
+class TClaimingSink : public TFussySink {
+  CP_CLASS(TClaimingSink, TFussySink)
+
+ public:
+  using TFussySink::TFussySink;
+  template <class T>
+  static constexpr uint32_t ClassTraits() {
+    return TPXSinkPin::ClassTraits<TPXValueSinkPin<TIntValues>>();
+  }
+};
+
+const cp::TClassInfo& TClaimingSink::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TClaimingSink>("TClaimingSink").Build();
+  return Info;
+}
+
+// Derived from a class that keeps the query, with a query of its own and no class information:
+// it answers its parent's information, which does not know of the override.
+class TUndeclaredSink : public TPXValueSinkPin<TIntValues> {
+ public:
+  using TPXValueSinkPin::TPXValueSinkPin;
+  cp::HRESULT QueryInterface(const cp::TGUID& IID, void** Obj) override {
+    ++Queries;
+    return TPXValueSinkPin::QueryInterface(IID, Obj);
+  }
+  int Queries = 0;
+};
+
+TEST_F(PinTest, AValueSourceKeepsTheAnswerOfAClassThatKeepsTheQuery) {
+  constexpr uint32_t Keeps = TPXSinkPin::ctKeepsQuery;
+  EXPECT_EQ(TPXSinkPin::StaticClass().Traits & Keeps, Keeps);
+  EXPECT_EQ(TPXValueSinkPin<TIntValues>::StaticClass().Traits & Keeps, Keeps);
+  EXPECT_EQ(TNotingSink::StaticClass().Traits & Keeps, Keeps);
+  EXPECT_EQ(TFussySink::StaticClass().Traits & Keeps, 0u);
+
+  // What the class information says is what the source does: the claiming class is asked for
+  // the link only, the fussy and the undeclared ones for every value.
+  cp::TComponent Owner(nullptr);
+  TPXValueSourcePin<TIntValues> Source(&Owner);
+  TCounter Claimed, Fussed, Undeclared;
+  TClaimingSink C1(&Owner, Claimed.Event()), C2(&Owner, Claimed.Event());
+  TFussySink F(&Owner, Fussed.Event());
+  TUndeclaredSink U(&Owner, Undeclared.Event());
+  TValueReceiver<TIntValues> Plain(&Owner);
+  for (TPXSinkPin* K : std::initializer_list<TPXSinkPin*>{&C1, &F, &C2, &U, Plain.Input()})
+    ASSERT_TRUE(K->Connect(&Source));
+  C1.Queries = C2.Queries = F.Queries = U.Queries = 0;
+  for (int V = 1; V <= 5; ++V) Source.Send(V);
+  EXPECT_EQ(C1.Queries + C2.Queries, 0) << "answered from the class's interface tables";
+  EXPECT_EQ(F.Queries, 5);
+  EXPECT_EQ(U.Queries, 5);
+  EXPECT_EQ(Claimed.N, 10);
+  EXPECT_EQ(Fussed.N, 5);
+  EXPECT_EQ(Undeclared.N, 5);
+  EXPECT_EQ(Plain.Values, 5);
 }
 
 TEST_F(PinTest, AQueryThatFreesTheSourceEndsThePass) {

@@ -176,15 +176,17 @@ const TClassInfo& TObject::StaticClass() {
 
 const TClassInfo& TObject::ClassType() const { return StaticClass(); }
 
-bool TObject::GetInterface(const TGUID& IID, void** Obj) {
-  for (TClass K = &ClassType(); K; K = K->Parent)
+const TInterfaceEntry* TClassInfo::FindInterface(const TGUID& IID) const {
+  for (TClass K = this; K; K = K->Parent)
     for (const TInterfaceEntry& E : K->Interfaces)
-      if (E.IID == IID) {
-        *Obj = E.Get(this);
-        return true;
-      }
-  *Obj = nullptr;
-  return false;
+      if (E.IID == IID) return &E;
+  return nullptr;
+}
+
+bool TObject::GetInterface(const TGUID& IID, void** Obj) {
+  const TInterfaceEntry* E = ClassType().FindInterface(IID);
+  *Obj = E ? E->Get(this) : nullptr;
+  return E != nullptr;
 }
 
 void TObject::Free() {

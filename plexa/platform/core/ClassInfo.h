@@ -161,6 +161,9 @@ struct TClassInfo {
   /// The published method whose code part is Code, searched up the class chain, or nullptr: how
   /// the writer names an event's handler.
   const TMethodInfo* FindMethodByCode(TMethod::TCode Code) const;
+  /// The interface entry for IID that GetInterface uses, searched up the class chain (the
+  /// class's own table first), or nullptr.
+  const TInterfaceEntry* FindInterface(const TGUID& IID) const;
 };
 
 /// @name Published properties
