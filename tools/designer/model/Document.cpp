@@ -64,6 +64,7 @@ struct TDesignDocument::TRecord {
 // the names it stores.
 struct TDesignDocument::TState {
   std::vector<uint8_t> Bytes;
+  std::vector<uint8_t> ReadFrom;  // what a read takes to give the form, when not Bytes
   std::vector<std::pair<std::string, uint32_t>> Uids;
   std::vector<TRecord> Records;
 };
@@ -344,12 +345,12 @@ void TDesignDocument::Open(std::string_view Data) {
   RememberOrder(Bytes);
   try {
     FCurrent = Capture();
-    // An undo back to here reads these bytes: they must give this form. A file that stores a
-    // link at one end only may give its links in another order when read again; then the form
-    // is the one that a read of what the designer writes gives, as after an edit.
+    // An undo back to here must give this form again, and a read of what the designer writes
+    // for it may not (a link stored at one end only comes in another order): the file does.
     if (FCurrent->Bytes != Bytes) {
-      Restore(FCurrent);
-      FCurrent = Capture();
+      auto Opened = std::make_shared<TState>(*FCurrent);
+      Opened->ReadFrom = Bytes;
+      FCurrent = std::move(Opened);
     }
   } catch (const std::exception& E) {
     FreeRoot();
@@ -566,8 +567,9 @@ std::shared_ptr<const TDesignDocument::TState> TDesignDocument::Capture() const 
 }
 
 void TDesignDocument::Restore(const std::shared_ptr<const TState>& State) {
+  const std::vector<uint8_t>& From = State->ReadFrom.empty() ? State->Bytes : State->ReadFrom;
   try {
-    ReadRoot(State->Bytes, nullptr);
+    ReadRoot(From, nullptr);
   } catch (...) {
     // The form as it was, which was read before, rather than none.
     if (State != FCurrent && FCurrent) Restore(FCurrent);
@@ -577,7 +579,7 @@ void TDesignDocument::Restore(const std::shared_ptr<const TState>& State) {
     cp::TComponent* C = Name == FRoot->Name() ? FRoot : FRoot->FindComponentExact(Name);
     if (C) FUids->Of[C] = Uid;
   }
-  RememberOrder(State->Bytes);
+  RememberOrder(From);
   ++FGeneration;
 }
 

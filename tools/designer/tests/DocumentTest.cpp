@@ -213,10 +213,15 @@ TEST_F(DocumentTest, EditsOfTheDemoFormUndoAndRedoExactlyAndUndoneAllSaveTheOpen
   EXPECT_EQ(ReadText(Path), Original);
 }
 
-// Forms that store a link on one side only, or in an order a read does not make again: each
-// edit, its undo and its redo leave the form as writing its components gives it.
-TEST_F(DocumentTest, AfterAnEditAndItsUndoTheFormIsWhatItsComponentsWrite) {
-  const std::string Text =
+// Forms whose description the designer writes otherwise than the file (a link stored at one
+// end only, in an order a read does not make again; a misspelt name beside the link that the
+// other end stores): an edit, its undo and its redo each leave the form as its components write
+// it, and the undo gives back the form as opened, its waiting names too.
+TEST_F(DocumentTest, AnUndoBackToTheOpenedFormGivesItBackAsOpened) {
+  std::string Misspelt = DemoText();
+  Misspelt.replace(Misspelt.find("Input.SourcePin = STestClockComponent1"), 38,
+                   "Input.SourcePin = STestClokComponent1");
+  const std::string OneSided =
       "object Form1: TForm1\n"
       "  object STestLabelComponent1: TSTestLabelComponent\n"
       "  end\n"
@@ -229,18 +234,34 @@ TEST_F(DocumentTest, AfterAnEditAndItsUndoTheFormIsWhatItsComponentsWrite) {
       "      STestProgressComponent1.Input)\n"
       "  end\n"
       "end\n";
-  Doc = TDesignDocument::OpenData(Text, "OneSided.dfm");
-  const std::string Opened = Doc->DescriptionText();
-  EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Opened);
-  ASSERT_EQ(Doc->Move("STestLabelComponent1", 12, 34).Outcome, TOutcome::Done);
-  const std::string Moved = Doc->DescriptionText();
-  EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Moved);
-  ASSERT_TRUE(Doc->Undo());
-  EXPECT_EQ(Doc->DescriptionText(), Opened);
-  EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Opened);
-  ASSERT_TRUE(Doc->Redo());
-  EXPECT_EQ(Doc->DescriptionText(), Moved);
-  EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Moved);
+  auto Waiting = [this] {
+    std::vector<std::string> Said;
+    for (const TPendingName& N : Doc->PendingNames()) Said.push_back(N.Description);
+    return Said;
+  };
+  for (const std::string& Text : {OneSided, Misspelt}) {
+    SCOPED_TRACE(Text);
+    Doc.reset();
+    Doc = TDesignDocument::OpenData(Text, "Form.dfm");
+    const std::string Opened = Doc->DescriptionText();
+    const std::vector<std::string> OpenedWaiting = Waiting();
+    EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Opened);
+    ASSERT_EQ(Doc->Move("STestLabelComponent1", 12, 34).Outcome, TOutcome::Done);
+    const std::string Moved = Doc->DescriptionText();
+    EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Moved);
+    ASSERT_TRUE(Doc->Undo());
+    EXPECT_EQ(Doc->DescriptionText(), Opened);
+    EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Opened);
+    EXPECT_EQ(Waiting(), OpenedWaiting);
+    ASSERT_TRUE(Doc->Redo());
+    EXPECT_EQ(Doc->DescriptionText(), Moved);
+    EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Moved);
+  }
+  // The misspelt name waits as opened.
+  Doc->Undo();
+  EXPECT_EQ(Waiting(), std::vector<std::string>{
+                           "Form1: STestLabelComponent1.Input waits for source "
+                           "STestClokComponent1.Output"});
 }
 
 TEST_F(DocumentTest, RefusedEditsSayWhyAndChangeNothing) {
@@ -486,11 +507,9 @@ TEST_F(DocumentTest, PendingNamesOfEveryKindAreKeptWhereTheyWereStored) {
   Doc = TDesignDocument::OpenData(Text, "Pending.dfm");
   std::vector<std::string> Said;
   for (const TPendingName& N : Doc->PendingNames()) Said.push_back(N.Description);
-  // Listed as the description the designer writes gives them (the controls first): the form
-  // is the one that reading it back gives.
   EXPECT_EQ(Said, (std::vector<std::string>{
-                      "Form1: Label3.Input waits for source Elsewhere1.Output",
                       "Form1: Mixer1.Inputs._Pin1 waits for source Gone1.Output",
+                      "Form1: Label3.Input waits for source Elsewhere1.Output",
                       "Form1: Mixer1.Output waits for sink Missing1.Input",
                       "Form1: Mixer1.Inputs._Pin3 waits for source Far1.Output (no sink pin at "
                       "position 3 yet)",
