@@ -5,15 +5,17 @@
 // undone and redone. The description kept is always what writing the components gives; a
 // refused edit changes nothing, an undo gives back the bytes before the edit and a redo those
 // after it; the live link graph is well formed and drawing it changes nothing; what would be
-// saved opens again and is saved alike; and when the document goes, no component and no pending
-// name is left behind.
+// saved opens again with the same links and pending names, and its save is saved alike; and
+// when the document goes, no component and no pending name is left behind.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <plexa/pins/PlexaPins.h>
@@ -141,6 +143,34 @@ void Edit(TDesignDocument& D) {
   }
 }
 
+std::unique_ptr<TDesignDocument> Open(std::string_view Data) {
+  try {
+    return TDesignDocument::OpenData(Data, "fuzz.dfm");
+  } catch (const designer::EOpenError& Error) {
+    Fault(std::string("what a save writes does not open: ") + Error.what());
+  }
+}
+
+// The links of a form, one per line, sorted: what a save keeps whatever order the reading makes
+// them in.
+std::string Links(const TDesignDocument& D) {
+  std::vector<std::string> Lines;
+  for (const designer::TLinkInfo& L : D.Links())
+    Lines.push_back(L.Source + " -> " + L.Sink + " : " + L.Stream);
+  std::sort(Lines.begin(), Lines.end());
+  std::string Out;
+  for (const std::string& Line : Lines) Out += Line + "\n";
+  return Out;
+}
+
+// Its pending names as holder and stored name.
+std::multiset<std::pair<std::string, std::string>> Pending(const TDesignDocument& D) {
+  std::multiset<std::pair<std::string, std::string>> Out;
+  for (const designer::TPendingName& P : D.PendingNames())
+    Out.emplace(P.Entry.PinPath, P.Entry.AwaitedName);
+  return Out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -171,19 +201,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       // Saving, once the document is closed (another root of the name would be a candidate for
       // its pending names): what would be written opens again, in either format, and would be
       // saved alike.
+      // The order of a source's links read back is the order the reading resolves them in
+      // (waiting sinks first), which a source's stored list need not follow; the links and the
+      // pending names are kept, and what the reading gives is saved alike.
       const std::vector<uint8_t> Saved = D->DescriptionBytes();
       const std::string Text = D->DescriptionText();
+      const std::string KeptLinks = Links(*D);
+      const auto KeptNames = Pending(*D);
+      std::multiset<std::pair<std::string, std::string>> Dropped;
+      for (const designer::TDroppedName& N : D->NamesASaveWouldDrop())
+        Dropped.emplace(N.HolderPin, N.Name);
       D.reset();
       for (const std::string_view Again :
            {std::string_view(reinterpret_cast<const char*>(Saved.data()), Saved.size()),
             std::string_view(Text)}) {
-        std::unique_ptr<TDesignDocument> E;
-        try {
-          E = TDesignDocument::OpenData(Again, "fuzz.dfm");
-        } catch (const designer::EOpenError& Error) {
-          Fault(std::string("what a save writes does not open: ") + Error.what());
-        }
-        if (E->DescriptionBytes() != Saved) Fault("what a save writes is saved otherwise");
+        std::unique_ptr<TDesignDocument> E = Open(Again);
+        if (Links(*E) != KeptLinks) Fault("what a save writes opens with other links");
+        // A pending name is kept, or it is one the save would have asked about.
+        auto Names = Pending(*E);
+        for (const auto& Name : KeptNames)
+          if (auto It = Names.find(Name); It != Names.end())
+            Names.erase(It);
+          else if (!Dropped.count(Name))
+            Fault("a save drops the pending name " + Name.second + " of " + Name.first +
+                  " without asking");
+        if (!Names.empty()) Fault("a save makes the pending name " + Names.begin()->second);
+        const std::vector<uint8_t> Second = E->DescriptionBytes();
+        E.reset();
+        const std::string_view SecondView(reinterpret_cast<const char*>(Second.data()),
+                                          Second.size());
+        if (Open(SecondView)->DescriptionBytes() != Second)
+          Fault("what a second save writes is saved otherwise");
       }
     }
   }

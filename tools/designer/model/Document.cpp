@@ -72,6 +72,9 @@ struct TDesignDocument::TState {
 struct TDesignDocument::TStep {
   std::string Label;
   std::shared_ptr<const TState> Before, After;
+  // The names edits had removed before and after the step, while the file is the one they
+  // were counted against (a save makes them unknown): an undo gives back the step's removals.
+  std::optional<std::vector<TRecord>> RemovedBefore, RemovedAfter;
 };
 
 struct TDesignDocument::TUids {
@@ -656,9 +659,10 @@ TDesignDocument::TCommit TDesignDocument::Commit(const std::string& Label,
   Restore(After);
   After = Capture();
   if (After->Bytes == FCurrent->Bytes) return TCommit::Undone;
+  std::vector<TRecord> RemovedBefore = FRemoved;
   NoteRemovals(*FCurrent, *After, &Subject);
   FSteps.resize(FDone);
-  FSteps.push_back({Label, FCurrent, After});
+  FSteps.push_back({Label, FCurrent, After, std::move(RemovedBefore), FRemoved});
   FDone = FSteps.size();
   FCurrent = After;
   return TCommit::Made;
@@ -1144,7 +1148,11 @@ bool TDesignDocument::Undo() {
   const TStep& S = FSteps[FDone - 1];
   Restore(S.Before);
   FCurrent = S.Before;
-  NoteRemovals(*S.After, *S.Before, nullptr);
+  // Across a save, what the undo takes away counts as removed by the user.
+  if (S.RemovedBefore)
+    FRemoved = *S.RemovedBefore;
+  else
+    NoteRemovals(*S.After, *S.Before, nullptr);
   --FDone;
   return true;
 }
@@ -1154,7 +1162,10 @@ bool TDesignDocument::Redo() {
   const TStep& S = FSteps[FDone];
   Restore(S.After);
   FCurrent = S.After;
-  NoteRemovals(*S.Before, *S.After, nullptr);
+  if (S.RemovedAfter)
+    FRemoved = *S.RemovedAfter;
+  else
+    NoteRemovals(*S.Before, *S.After, nullptr);
   ++FDone;
   return true;
 }
@@ -1250,6 +1261,7 @@ TSaveResult TDesignDocument::Save(const std::string& Path, TFormat Format,
   FSaved = FCurrent;
   FFileNames = FCurrent->Records;
   FRemoved.clear();
+  for (TStep& S : FSteps) S.RemovedBefore = S.RemovedAfter = std::nullopt;
   RememberOrder(FCurrent->Bytes);
   ++FGeneration;
   R.Outcome = TOutcome::Done;

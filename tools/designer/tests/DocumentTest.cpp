@@ -586,7 +586,6 @@ TEST_F(DocumentTest, ASaveThatWouldDropAStoredNameSaysWhichAndAsks) {
   EXPECT_EQ(Dropped[0].Name, "STestClockComponent1.Output");
   EXPECT_EQ(Dropped[1].HolderPin, "STestClockComponent1.Output");
   EXPECT_EQ(Dropped[1].Name, "STestLabelComponent1.Input");
-
   const TSaveResult Asked = Doc->Save("", TFormat::Text);
   EXPECT_EQ(Asked.Outcome, TOutcome::Ask);
   EXPECT_EQ(Asked.Message, "saving drops 2 stored names");
@@ -597,6 +596,35 @@ TEST_F(DocumentTest, ASaveThatWouldDropAStoredNameSaysWhichAndAsks) {
   ASSERT_TRUE(Doc->Save("", TFormat::Text, Drop));
   EXPECT_NE(ReadText(Path), Text);
   EXPECT_TRUE(Doc->NamesASaveWouldDrop().empty());
+}
+
+TEST_F(DocumentTest, AnEditUndoneLeavesTheNamesToDropAsTheyWere) {
+  // The label names a clock that is not there, the clock's list claims the label: the label's
+  // name would be dropped, and deleting the clock (the label then waits for its own name) and
+  // undoing that does not make the drop the user's.
+  std::string Text = DemoText();
+  const std::string Label = "Input.SourcePin = STestClockComponent1";
+  Text.replace(Text.find(Label), Label.size(), "Input.SourcePin = STestClockComponent0");
+  Doc = TDesignDocument::OpenData(Text, "Form.dfm");
+  auto Said = [this] {
+    std::vector<std::string> Out;
+    for (const TDroppedName& N : Doc->NamesASaveWouldDrop())
+      Out.push_back(N.HolderPin + " < " + N.Name);
+    return Out;
+  };
+  const std::vector<std::string> Dropped = Said();
+  ASSERT_EQ(Dropped,
+            std::vector<std::string>{"STestLabelComponent1.Input < STestClockComponent0.Output"});
+  for (const char* Name :
+       {"STestClockComponent1", "STestLabelComponent1", "STestProgressComponent1"}) {
+    SCOPED_TRACE(Name);
+    ASSERT_EQ(Doc->DeleteComponent(Name).Outcome, TOutcome::Done);
+    ASSERT_TRUE(Doc->Undo());
+    EXPECT_EQ(Said(), Dropped);
+    ASSERT_TRUE(Doc->Redo());
+    ASSERT_TRUE(Doc->Undo());
+    EXPECT_EQ(Said(), Dropped);
+  }
 }
 
 TEST_F(DocumentTest, AFileChangedOnDiskIsNotOverwrittenWithoutAsking) {
