@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <plexa/platform/core/Text.h>
+
 #include "CppNames.h"
 
 namespace formconv {
@@ -45,11 +47,7 @@ std::string OptionError(const option* Long, const std::string& Arg, int Short) {
 
 }  // namespace
 
-std::string OneLine(std::string S) {
-  for (char& C : S)
-    if (static_cast<unsigned char>(C) < 32 || C == 127) C = '?';
-  return S;
-}
+std::string OneLine(std::string S) { return cp::MaskControlChars(S); }
 
 TCommand ParseOptions(int argc, char** argv, TOptions& O) {
   static const option Long[] = {
