@@ -180,6 +180,7 @@ struct TBookkeeping {
   TMembers Members;
   TDueList Due[3];
   TWaits Waiting;
+  TMember* Last = nullptr;  // the member MemberOf found last, while it is one
   std::vector<cp::TComponent*> Roots, LastRoots;  // of the pass under way, and of the last
   uint64_t NextSeq = 0;
   uint64_t Pass = 0;        // the number of the pass under way or of the last one
@@ -204,8 +205,12 @@ TBookkeeping::TMembers::iterator Find(const cp::TComponent* Owner, const cp::TOb
 template <class T>
 TMember* MemberOf(const T* Obj) {
   if (!Books) return nullptr;
+  // A source retrying its names asks for itself again and again.
+  if (Books->Last && Books->Last->Obj == Obj) return Books->Last;
   const auto It = Find(OwnerKey(Obj), Obj);
-  return It == Books->Members.end() ? nullptr : &It->second;
+  if (It == Books->Members.end()) return nullptr;
+  Books->Last = &It->second;
+  return Books->Last;
 }
 
 // The member that a due entry names, if it is still the one.
@@ -400,6 +405,7 @@ void Register(const cp::TComponent* Owner, const cp::TObject* Obj, TKind Kind, b
 
 void Unregister(TBookkeeping::TMembers::iterator It) {
   TMember& M = It->second;
+  if (Books->Last == &M) Books->Last = nullptr;
   DropWaits(M);
   Books->Members.erase(It);
   // The registries may be empty now: the next pass says so.

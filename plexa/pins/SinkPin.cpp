@@ -88,7 +88,6 @@ bool TPXSinkPin::Connect(TPXPin* Pin) {
   cp::CheckGuiThread("Connect");
   // The resolution steps, the tests, the queries and the announcement run code that may free
   // this sink or Pin; once one of them is gone, neither is touched again.
-  auto* Source = cp::CachedCast<TPXSourcePin>(Pin);
   TPinWatch Watch(this, Pin);
 
   ResolvePendingLinks(OwnerComponent);
@@ -101,6 +100,7 @@ bool TPXSinkPin::Connect(TPXPin* Pin) {
   }
   if (!CanConnectTo(Pin) || !Watch.Alive()) return false;
   // Only a source pin can be the other end, whatever an override of the tests admits.
+  auto* Source = cp::CachedCast<TPXSourcePin>(Pin);
   if (!Source) return false;
   if (SourcePin) {
     DropLink();
