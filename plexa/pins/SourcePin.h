@@ -115,7 +115,8 @@ class TSinkLinks {
   }
   void DecayAndSortAll();
 
-  // What the end of a pass does.
+  // What the end of a pass does. Kept apart from FSending, which the send has just written when
+  // this is read: a load of both at once would wait for that store.
   enum class TEnd : uint8_t {
     Keep,  ///< nothing: no penalty, no empty place, at most one link
     Sort,  ///< decay and sort
