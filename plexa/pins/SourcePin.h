@@ -289,8 +289,8 @@ class TPXSourcePin : public TPXPin {
   void DestroyLinks();
   // Steps of a pass kept out of its loop; false when the pin is gone. PushBack raises the
   // penalty of the link at place At of the order, unless it was dropped.
-  bool ResolveBeforeLink();
-  bool PushBack(size_t At);
+  [[gnu::noinline]] bool ResolveBeforeLink();
+  [[gnu::noinline]] bool PushBack(size_t At);
   // The loop of a pass for classes that override the accessors; false when the pin is gone.
   bool ServeThroughAccessors(int32_t Value, int32_t Extra, bool Outermost);
   // The class changes only while the object is made or destroyed: a class found to keep the
