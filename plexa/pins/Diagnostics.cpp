@@ -168,9 +168,7 @@ std::string DescribePendingLink(const TPXPendingLink& Entry) {
          cp::IntToStr(Entry.Position) + " yet)";
   // A stored name may hold any byte: control characters would act on the terminal it is
   // printed to. They read '?', as formconv shows them.
-  for (char& C : S)
-    if (static_cast<unsigned char>(C) < 32 || C == 127) C = '?';
-  return S;
+  return cp::MaskControlChars(S);
 }
 
 void SetUnresolvedLinksHandler(TPXUnresolvedLinksHandler NewHandler) {

@@ -14,23 +14,19 @@
 #include <plexa/pins/SourcePin.h>
 #include <plexa/platform/core/Cast.h>
 #include <plexa/platform/core/StringList.h>
+#include <plexa/platform/core/Text.h>
 #include <plexa/platform/forms/Forms.h>
 
 namespace plexa {
 
 namespace {
 
-bool IsControl(char C) {
-  const auto U = static_cast<unsigned char>(C);
-  return U < 32 || U == 127;
-}
-
 // A DOT string showing S. Names may hold any bytes: control characters would act on a terminal
 // or break the graph, so they read '?'.
 std::string Quoted(std::string_view S) {
   std::string R = "\"";
   for (char C : S) {
-    if (IsControl(C)) C = '?';
+    if (cp::IsControlChar(C)) C = '?';
     if (C == '"' || C == '\\') R += '\\';
     R += C;
   }
@@ -44,7 +40,7 @@ std::string Id(std::string_view S) {
   static constexpr char Digits[] = "0123456789ABCDEF";
   std::string R = "\"";
   for (char C : S) {
-    if (IsControl(C)) {
+    if (cp::IsControlChar(C)) {
       const auto U = static_cast<unsigned char>(C);
       R += "\\x";
       R += Digits[U >> 4];

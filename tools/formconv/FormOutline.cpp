@@ -217,8 +217,7 @@ std::string OutlineListing(const TOutline& Outline) {
   auto Append = [](std::string& S, const std::string& Name) {
     const size_t From = S.size();
     S += Name;
-    for (size_t I = From; I < S.size(); ++I)
-      if (static_cast<unsigned char>(S[I]) < 32 || S[I] == 127) S[I] = '?';
+    cp::MaskControlChars(S, From);
   };
   std::string S = "Components:\n";
   for (const TOutlineComponent& C : Outline.Components) {

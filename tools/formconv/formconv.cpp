@@ -2,7 +2,6 @@
 // C++ source for embedding, and shows the links they store. See Help below.
 
 #include <fcntl.h>
-#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,8 +15,8 @@
 #include <plexa/platform/streaming/FormStreaming.h>
 #include <plexa/testcomponents/STestComponent.h>
 
-#include "CppNames.h"
 #include "FormOutline.h"
+#include "Options.h"
 #include "StreamLabels.h"
 
 #ifndef PLX_VERSION
@@ -25,6 +24,8 @@
 #endif
 
 namespace {
+
+using formconv::OneLine;
 
 constexpr const char* Usage = "Usage: formconv [OPTION]... [--] [INPUT [OUTPUT]]";
 
@@ -73,18 +74,6 @@ struct TWriteFailure {
   std::string Message;
 };
 
-// A usage error: exit status 2.
-struct TUsageError {
-  std::string Message;
-};
-
-// Messages may quote names from the input; they stay on one line.
-std::string OneLine(std::string S) {
-  for (char& C : S)
-    if (static_cast<unsigned char>(C) < 32 || C == 127) C = '?';
-  return S;
-}
-
 std::string ErrnoText() {
   return std::strerror(errno);
 }
@@ -128,16 +117,6 @@ void WriteOutput(const std::string& Name, const std::string& Shown, const std::s
   }
   if (Fd != STDOUT_FILENO && ::close(Fd) != 0)
     throw TWriteFailure{Shown + ": cannot write: " + ErrnoText()};
-}
-
-bool IsIdentifier(const std::string& S) {
-  if (S.empty()) return false;
-  for (size_t I = 0; I < S.size(); ++I) {
-    char C = S[I];
-    bool Letter = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_';
-    if (!Letter && !(I > 0 && C >= '0' && C <= '9')) return false;
-  }
-  return true;
 }
 
 std::string CppSource(const std::vector<uint8_t>& Bytes, const std::string& Name,
@@ -197,98 +176,6 @@ bool Ends(const formconv::TOutline& O, const formconv::TStoredLink& L, std::stri
   return true;
 }
 
-struct TOptions {
-  char Mode = 0;  // 't', 'b', 'l' (links), 'g' (graph), or 0: the direction follows the input
-  std::string CppName;
-  bool Force = false;
-  std::string Input = "-", Output = "-";
-};
-
-// What is wrong with an option that getopt_long refused: Short is its optopt, Arg the argument
-// it took last. glibc's own messages, which opterr turns off, tell an abbreviation of several long
-// options and an argument given to one that takes none from a name that matches nothing; so
-// does this.
-std::string OptionError(const option* Long, const std::string& Arg, int Short) {
-  if (Short != 0) {
-    for (const option* L = Long; L->name; ++L)
-      if (L->val == Short) return std::string("option --") + L->name + " takes no argument";
-    return "unknown option -" + OneLine(std::string(1, static_cast<char>(Short)));
-  }
-  if (!Arg.starts_with("--")) return "unknown option " + OneLine(Arg);
-  const std::string Name = Arg.substr(2, Arg.find('=') - 2);
-  std::vector<std::string> Matches;
-  for (const option* L = Long; L->name; ++L)
-    if (std::string_view(L->name).starts_with(Name)) Matches.push_back(std::string("--") + L->name);
-  if (Matches.size() < 2) return "unknown option " + OneLine(Arg);
-  std::string S = "option --" + OneLine(Name) + " is ambiguous: it could be " + Matches[0];
-  for (size_t I = 1; I < Matches.size(); ++I)
-    S += (I + 1 == Matches.size() ? " or " : ", ") + Matches[I];
-  return S;
-}
-
-// Answers false when the program is done (help, version).
-bool ParseOptions(int argc, char** argv, TOptions& O) {
-  static const option Long[] = {
-      {"to-text", no_argument, nullptr, 't'},
-      {"to-binary", no_argument, nullptr, 'b'},
-      {"cpp", required_argument, nullptr, 'c'},
-      {"links", no_argument, nullptr, 'l'},
-      {"graph", no_argument, nullptr, 'g'},
-      {"force", no_argument, nullptr, 'f'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
-  };
-  opterr = 0;  // the messages below say it in this program's words
-  auto SetMode = [&O](char M) {
-    if (O.Mode && O.Mode != M)
-      throw TUsageError{std::string("-") + O.Mode + " and -" + M + " cannot be combined"};
-    O.Mode = M;
-  };
-  for (int C; (C = getopt_long(argc, argv, ":tbc:lgfhV", Long, nullptr)) != -1;) {
-    switch (C) {
-      case 't':
-      case 'b':
-      case 'l':
-      case 'g':
-        SetMode(static_cast<char>(C));
-        break;
-      case 'c':
-        if (!IsIdentifier(optarg))
-          throw TUsageError{"-c needs the name of the C++ array, not '" + OneLine(optarg) + "'"};
-        if (std::string Why = formconv::WhyNotAnArrayName(optarg); !Why.empty())
-          throw TUsageError{"-c cannot use '" + std::string(optarg) +
-                            "' as the name of the array: " + Why};
-        O.CppName = optarg;
-        break;
-      case 'f':
-        O.Force = true;
-        break;
-      case 'h':
-        std::fputs(Usage, stdout);
-        std::fputs("\n", stdout);
-        std::fputs(Help, stdout);
-        return false;
-      case 'V':
-        std::printf("formconv (Plexa) %s\n", PLX_VERSION);
-        return false;
-      case ':':
-        throw TUsageError{"option " + OneLine(argv[optind - 1]) + " needs an argument"};
-      default:
-        throw TUsageError{OptionError(Long, argv[optind - 1], optopt)};
-    }
-  }
-  std::vector<std::string> Files(argv + optind, argv + argc);
-  if (Files.size() > 2) throw TUsageError{"at most two files, INPUT and OUTPUT, are given"};
-  if (!Files.empty()) O.Input = Files[0];
-  if (Files.size() == 2) O.Output = Files[1];
-  if (!O.CppName.empty() && O.Mode && O.Mode != 'b')
-    throw TUsageError{std::string("-c writes the binary description as C++; it cannot be "
-                                  "combined with -") +
-                      O.Mode};
-  return true;
-}
-
 // "FILE:LINE:COLUMN: problem" for a place in a text, else "formconv: FILE: message".
 std::string Located(const std::string& Shown, const cp::Exception& E) {
   if (E.Line() > 0)
@@ -297,7 +184,7 @@ std::string Located(const std::string& Shown, const cp::Exception& E) {
   return "formconv: " + OneLine(Shown) + ": " + OneLine(E.Message());
 }
 
-int Run(const TOptions& O) {
+int Run(const formconv::TOptions& O) {
   const std::string Shown = O.Input == "-" ? "<stdin>" : O.Input;
   const std::string ShownOut = O.Output == "-" ? "standard output" : O.Output;
   std::string Data;
@@ -382,10 +269,21 @@ int Run(const TOptions& O) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  TOptions Options;
+  formconv::TOptions Options;
   try {
-    if (!ParseOptions(argc, argv, Options)) return 0;
-  } catch (const TUsageError& E) {
+    switch (formconv::ParseOptions(argc, argv, Options)) {
+      case formconv::TCommand::Help:
+        std::fputs(Usage, stdout);
+        std::fputs("\n", stdout);
+        std::fputs(Help, stdout);
+        return 0;
+      case formconv::TCommand::Version:
+        std::printf("formconv (Plexa) %s\n", PLX_VERSION);
+        return 0;
+      case formconv::TCommand::Run:
+        break;
+    }
+  } catch (const formconv::TUsageError& E) {
     std::fprintf(stderr, "formconv: %s\n%s\nTry 'formconv --help' for more information.\n",
                  E.Message.c_str(), Usage);
     return 2;

@@ -29,6 +29,7 @@ struct TDotGraph {
     static const std::regex Label("\\s*label=" + Q + ";");
     static const std::regex Node("\\s*" + Q + " \\[(.*)\\];");
     static const std::regex Edge("\\s*" + Q + " -> " + Q + "(?: \\[(.*)\\])?;");
+    static const std::regex Close("\\s*\\}");  // a brace in a quoted name closes nothing
     std::istringstream In(Text);
     std::vector<std::string> Open;
     std::smatch M;
@@ -45,7 +46,7 @@ struct TDotGraph {
         Edges[{M[1], M[2]}] = M[3];
       } else if (std::regex_match(Line, M, Node)) {
         Nodes[M[1]] = {M[2], Open};
-      } else if (Line.find('}') != std::string::npos) {
+      } else if (std::regex_match(Line, Close)) {
         if (!Open.empty()) Open.pop_back();
         --Depth;
       }

@@ -19,6 +19,19 @@ inline bool SameText(std::string_view A, std::string_view B) {
 
 std::string UpperCase(std::string_view S);
 
+// A C0 control character or DEL: bytes that act on a terminal rather than show.
+inline bool IsControlChar(char C) {
+  const auto U = static_cast<unsigned char>(C);
+  return U < 32 || U == 127;
+}
+// S with its control characters read as '?', from position From on: how names that may hold
+// any byte are shown in messages, listings and graphs.
+inline std::string& MaskControlChars(std::string& S, size_t From = 0) {
+  for (size_t I = From; I < S.size(); ++I)
+    if (IsControlChar(S[I])) S[I] = '?';
+  return S;
+}
+
 // Appends the UTF-8 encoding of the code point C (at most 0x10FFFF) to S.
 void AppendUtf8(std::string& S, char32_t C);
 

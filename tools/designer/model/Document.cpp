@@ -64,6 +64,7 @@ struct TDesignDocument::TRecord {
 // the names it stores.
 struct TDesignDocument::TState {
   std::vector<uint8_t> Bytes;
+  std::vector<uint8_t> ReadFrom;  // what a read takes to give the form, when not Bytes
   std::vector<std::pair<std::string, uint32_t>> Uids;
   std::vector<TRecord> Records;
 };
@@ -71,6 +72,9 @@ struct TDesignDocument::TState {
 struct TDesignDocument::TStep {
   std::string Label;
   std::shared_ptr<const TState> Before, After;
+  // The names edits had removed before and after the step, while the file is the one they
+  // were counted against (a save makes them unknown): an undo gives back the step's removals.
+  std::optional<std::vector<TRecord>> RemovedBefore, RemovedAfter;
 };
 
 struct TDesignDocument::TUids {
@@ -344,6 +348,13 @@ void TDesignDocument::Open(std::string_view Data) {
   RememberOrder(Bytes);
   try {
     FCurrent = Capture();
+    // An undo back to here must give this form again, and a read of what the designer writes
+    // for it may not (a link stored at one end only comes in another order): the file does.
+    if (FCurrent->Bytes != Bytes) {
+      auto Opened = std::make_shared<TState>(*FCurrent);
+      Opened->ReadFrom = Bytes;
+      FCurrent = std::move(Opened);
+    }
   } catch (const std::exception& E) {
     FreeRoot();
     throw EOpenError(FFileName, 0, 0, -1, std::string("cannot be written back: ") + E.what());
@@ -559,8 +570,9 @@ std::shared_ptr<const TDesignDocument::TState> TDesignDocument::Capture() const 
 }
 
 void TDesignDocument::Restore(const std::shared_ptr<const TState>& State) {
+  const std::vector<uint8_t>& From = State->ReadFrom.empty() ? State->Bytes : State->ReadFrom;
   try {
-    ReadRoot(State->Bytes, nullptr);
+    ReadRoot(From, nullptr);
   } catch (...) {
     // The form as it was, which was read before, rather than none.
     if (State != FCurrent && FCurrent) Restore(FCurrent);
@@ -570,7 +582,7 @@ void TDesignDocument::Restore(const std::shared_ptr<const TState>& State) {
     cp::TComponent* C = Name == FRoot->Name() ? FRoot : FRoot->FindComponentExact(Name);
     if (C) FUids->Of[C] = Uid;
   }
-  RememberOrder(State->Bytes);
+  RememberOrder(From);
   ++FGeneration;
 }
 
@@ -647,9 +659,10 @@ TDesignDocument::TCommit TDesignDocument::Commit(const std::string& Label,
   Restore(After);
   After = Capture();
   if (After->Bytes == FCurrent->Bytes) return TCommit::Undone;
+  std::vector<TRecord> RemovedBefore = FRemoved;
   NoteRemovals(*FCurrent, *After, &Subject);
   FSteps.resize(FDone);
-  FSteps.push_back({Label, FCurrent, After});
+  FSteps.push_back({Label, FCurrent, After, std::move(RemovedBefore), FRemoved});
   FDone = FSteps.size();
   FCurrent = After;
   return TCommit::Made;
@@ -1135,7 +1148,11 @@ bool TDesignDocument::Undo() {
   const TStep& S = FSteps[FDone - 1];
   Restore(S.Before);
   FCurrent = S.Before;
-  NoteRemovals(*S.After, *S.Before, nullptr);
+  // Across a save, what the undo takes away counts as removed by the user.
+  if (S.RemovedBefore)
+    FRemoved = *S.RemovedBefore;
+  else
+    NoteRemovals(*S.After, *S.Before, nullptr);
   --FDone;
   return true;
 }
@@ -1145,7 +1162,10 @@ bool TDesignDocument::Redo() {
   const TStep& S = FSteps[FDone];
   Restore(S.After);
   FCurrent = S.After;
-  NoteRemovals(*S.Before, *S.After, nullptr);
+  if (S.RemovedAfter)
+    FRemoved = *S.RemovedAfter;
+  else
+    NoteRemovals(*S.Before, *S.After, nullptr);
   ++FDone;
   return true;
 }
@@ -1241,6 +1261,7 @@ TSaveResult TDesignDocument::Save(const std::string& Path, TFormat Format,
   FSaved = FCurrent;
   FFileNames = FCurrent->Records;
   FRemoved.clear();
+  for (TStep& S : FSteps) S.RemovedBefore = S.RemovedAfter = std::nullopt;
   RememberOrder(FCurrent->Bytes);
   ++FGeneration;
   R.Outcome = TOutcome::Done;

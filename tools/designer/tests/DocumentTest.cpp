@@ -213,6 +213,57 @@ TEST_F(DocumentTest, EditsOfTheDemoFormUndoAndRedoExactlyAndUndoneAllSaveTheOpen
   EXPECT_EQ(ReadText(Path), Original);
 }
 
+// Forms whose description the designer writes otherwise than the file (a link stored at one
+// end only, in an order a read does not make again; a misspelt name beside the link that the
+// other end stores): an edit, its undo and its redo each leave the form as its components write
+// it, and the undo gives back the form as opened, its waiting names too.
+TEST_F(DocumentTest, AnUndoBackToTheOpenedFormGivesItBackAsOpened) {
+  std::string Misspelt = DemoText();
+  Misspelt.replace(Misspelt.find("Input.SourcePin = STestClockComponent1"), 38,
+                   "Input.SourcePin = STestClokComponent1");
+  const std::string OneSided =
+      "object Form1: TForm1\n"
+      "  object STestLabelComponent1: TSTestLabelComponent\n"
+      "  end\n"
+      "  object STestProgressComponent1: TSTestProgressComponent\n"
+      "    Input.SourcePin = STestClockComponent1.Output\n"
+      "  end\n"
+      "  object STestClockComponent1: TSTestClockComponent\n"
+      "    Output.SinkPins = (\n"
+      "      STestLabelComponent1.Input\n"
+      "      STestProgressComponent1.Input)\n"
+      "  end\n"
+      "end\n";
+  auto Waiting = [this] {
+    std::vector<std::string> Said;
+    for (const TPendingName& N : Doc->PendingNames()) Said.push_back(N.Description);
+    return Said;
+  };
+  for (const std::string& Text : {OneSided, Misspelt}) {
+    SCOPED_TRACE(Text);
+    Doc.reset();
+    Doc = TDesignDocument::OpenData(Text, "Form.dfm");
+    const std::string Opened = Doc->DescriptionText();
+    const std::vector<std::string> OpenedWaiting = Waiting();
+    EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Opened);
+    ASSERT_EQ(Doc->Move("STestLabelComponent1", 12, 34).Outcome, TOutcome::Done);
+    const std::string Moved = Doc->DescriptionText();
+    EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Moved);
+    ASSERT_TRUE(Doc->Undo());
+    EXPECT_EQ(Doc->DescriptionText(), Opened);
+    EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Opened);
+    EXPECT_EQ(Waiting(), OpenedWaiting);
+    ASSERT_TRUE(Doc->Redo());
+    EXPECT_EQ(Doc->DescriptionText(), Moved);
+    EXPECT_EQ(cp::ObjectBinaryToText(Doc->WriteForm()), Moved);
+  }
+  // The misspelt name waits as opened.
+  Doc->Undo();
+  EXPECT_EQ(Waiting(), std::vector<std::string>{
+                           "Form1: STestLabelComponent1.Input waits for source "
+                           "STestClokComponent1.Output"});
+}
+
 TEST_F(DocumentTest, RefusedEditsSayWhyAndChangeNothing) {
   OpenDemo();
   ASSERT_TRUE(Doc->AddComponent("TTestFloatSource", 10, 10));
@@ -535,7 +586,6 @@ TEST_F(DocumentTest, ASaveThatWouldDropAStoredNameSaysWhichAndAsks) {
   EXPECT_EQ(Dropped[0].Name, "STestClockComponent1.Output");
   EXPECT_EQ(Dropped[1].HolderPin, "STestClockComponent1.Output");
   EXPECT_EQ(Dropped[1].Name, "STestLabelComponent1.Input");
-
   const TSaveResult Asked = Doc->Save("", TFormat::Text);
   EXPECT_EQ(Asked.Outcome, TOutcome::Ask);
   EXPECT_EQ(Asked.Message, "saving drops 2 stored names");
@@ -546,6 +596,35 @@ TEST_F(DocumentTest, ASaveThatWouldDropAStoredNameSaysWhichAndAsks) {
   ASSERT_TRUE(Doc->Save("", TFormat::Text, Drop));
   EXPECT_NE(ReadText(Path), Text);
   EXPECT_TRUE(Doc->NamesASaveWouldDrop().empty());
+}
+
+TEST_F(DocumentTest, AnEditUndoneLeavesTheNamesToDropAsTheyWere) {
+  // The label names a clock that is not there, the clock's list claims the label: the label's
+  // name would be dropped, and deleting the clock (the label then waits for its own name) and
+  // undoing that does not make the drop the user's.
+  std::string Text = DemoText();
+  const std::string Label = "Input.SourcePin = STestClockComponent1";
+  Text.replace(Text.find(Label), Label.size(), "Input.SourcePin = STestClockComponent0");
+  Doc = TDesignDocument::OpenData(Text, "Form.dfm");
+  auto Said = [this] {
+    std::vector<std::string> Out;
+    for (const TDroppedName& N : Doc->NamesASaveWouldDrop())
+      Out.push_back(N.HolderPin + " < " + N.Name);
+    return Out;
+  };
+  const std::vector<std::string> Dropped = Said();
+  ASSERT_EQ(Dropped,
+            std::vector<std::string>{"STestLabelComponent1.Input < STestClockComponent0.Output"});
+  for (const char* Name :
+       {"STestClockComponent1", "STestLabelComponent1", "STestProgressComponent1"}) {
+    SCOPED_TRACE(Name);
+    ASSERT_EQ(Doc->DeleteComponent(Name).Outcome, TOutcome::Done);
+    ASSERT_TRUE(Doc->Undo());
+    EXPECT_EQ(Said(), Dropped);
+    ASSERT_TRUE(Doc->Redo());
+    ASSERT_TRUE(Doc->Undo());
+    EXPECT_EQ(Said(), Dropped);
+  }
 }
 
 TEST_F(DocumentTest, AFileChangedOnDiskIsNotOverwrittenWithoutAsking) {

@@ -143,6 +143,7 @@ TEST_F(WindowTest, ALinkDeletedAndDrawnAgainSavesTheFileAsItWas) {
   Settle();
   EXPECT_EQ(Places("edge").size(), 1u);
   EXPECT_EQ(Title(), "Unit1.dfm* \u2014 plexa-designer");
+  EXPECT_EQ(Window->LastMessage().toStdString(), "Unlinked " + Bar);
 
   // While dragging from the clock, the bar's pin is the one that can take the link (the label
   // has it already).

@@ -10,6 +10,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSimpleTextItem>
 #include <QKeyEvent>
+#include <QStringList>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -690,16 +691,27 @@ void TCanvasView::DeleteSelection() {
     if (I->type() == TBoxItem::Type) Components.push_back(static_cast<TBoxItem*>(I)->Name);
   }
   bool Any = false;
-  auto Do = [&](const TEditResult& R) {
-    if (R.Outcome == TOutcome::Done)
+  QStringList Done;
+  auto Do = [&](const TEditResult& R, const QString& What) {
+    if (R.Outcome == TOutcome::Done) {
       Any = true;
-    else
+      Done << What;
+    } else {
       emit Message("Not done: " + QString::fromStdString(R.Message));
+    }
   };
-  for (const std::string& S : Sinks) Do(FDoc->Unlink(S));
-  for (const auto& [Holder, Awaited] : Names) Do(FDoc->RemovePendingName(Holder, Awaited));
-  for (const std::string& C : Components) Do(FDoc->DeleteComponent(C));
-  if (Any) emit Edited();
+  auto Q = [](const std::string& S) { return QString::fromStdString(S); };
+  for (const std::string& S : Sinks) Do(FDoc->Unlink(S), "unlinked " + Q(S));
+  for (const auto& [Holder, Awaited] : Names)
+    Do(FDoc->RemovePendingName(Holder, Awaited),
+       "removed " + Q(Holder) + "'s name " + Q(Awaited));
+  for (const std::string& C : Components) Do(FDoc->DeleteComponent(C), "deleted " + Q(C));
+  if (!Any) return;
+  // Said, as a refusal is: a Delete with the wrong item selected should not pass unnoticed.
+  QString Said = Done.join("; ");
+  Said[0] = Said[0].toUpper();
+  emit Message(Said);
+  emit Edited();
 }
 
 void TCanvasView::keyPressEvent(QKeyEvent* E) {

@@ -224,6 +224,20 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
     }
   EXPECT_EQ(Clacks, 2u) << TwinsDot;
 
+  // Braces, quotes and backslashes of names stay inside the graph's strings.
+  const std::string OddDot = LinkGraphDot(FromText(
+      "object Form1: i'T}Form'\n"
+      "  object i'C{1': i'T\"C\\'\n"
+      "  end\n"
+      "  object Label1: TSTestLabelComponent\n"
+      "    Input.SourcePin = i'C{1.O}ut'\n"
+      "  end\n"
+      "end\n"));
+  const TDotGraph Braces(OddDot);
+  EXPECT_EQ(Braces.Depth, 0) << OddDot;
+  EXPECT_EQ(Braces.Edges.count({"C{1.O}ut", "Label1.Input"}), 1u) << OddDot;
+  EXPECT_EQ(Braces.ClusterOf("C{1.O}ut"), "C{1: T\\\"C\\\\") << OddDot;
+
   // Pin lists: nil links nothing; a sink's source name and a source's sink names per position.
   const TOutline P = FromText(Head +
                               "  end\n"

@@ -31,6 +31,13 @@ TEST(TextTest, CompareTextFoldsAsciiLettersOnly) {
   EXPECT_FALSE(SameText("\xe4", "\xc4"));
 }
 
+TEST(TextTest, ControlCharactersReadAsQuestionMarksFromTheGivenPlace) {
+  std::string S = std::string("a\x1b[2J\x7f\t\x00\x80\xff\xc3\xa4 ~", 14);
+  EXPECT_EQ(MaskControlChars(S), std::string("a?[2J???\x80\xff\xc3\xa4 ~"));
+  std::string T = "\n1\n2";
+  EXPECT_EQ(MaskControlChars(T, 2), "\n1?2");
+}
+
 TEST(TextTest, FloatToStrUsesGeneralFormatWithFifteenDigits) {
   struct TCase {
     double Value;
