@@ -42,7 +42,7 @@ extern cp::TList<TPXPinList*>* PendingPinLists;   ///< pin lists with read entri
 namespace detail {
 // The three reasons for a pass to return at once, side by side, so that NoPassDue reads them as
 // one word (Spare stays false).
-struct TNoPass {
+struct alignas(uint32_t) TNoPass {
   bool AllResolved = false;
   bool Resolving = false;
   bool Quiet = false;
