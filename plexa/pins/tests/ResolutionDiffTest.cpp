@@ -226,7 +226,7 @@ class ResolutionDiffTest : public DescriptionFixture {
       try {
         RandomStep(R, Mine, Step);
       } catch (const std::exception& E) {
-        // A handler freeing sinks of a sending source ends that pass with an error.
+        // A trap raises now and then, as a user's handler may: both passes must raise alike.
         R.Log += std::string("error: ") + E.what() + "\n";
       }
       R.Log += PendingState() + "\n";
