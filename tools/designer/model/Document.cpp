@@ -1143,29 +1143,28 @@ bool TDesignDocument::CanRedo() const { return FDone < FSteps.size(); }
 std::string TDesignDocument::UndoLabel() const { return CanUndo() ? FSteps[FDone - 1].Label : ""; }
 std::string TDesignDocument::RedoLabel() const { return CanRedo() ? FSteps[FDone].Label : ""; }
 
+void TDesignDocument::Go(const TStep& S, bool Back) {
+  const std::shared_ptr<const TState>& From = Back ? S.After : S.Before;
+  const std::shared_ptr<const TState>& To = Back ? S.Before : S.After;
+  Restore(To);
+  FCurrent = To;
+  // Across a save, what the step takes away counts as removed by the user.
+  if (const auto& Removed = Back ? S.RemovedBefore : S.RemovedAfter)
+    FRemoved = *Removed;
+  else
+    NoteRemovals(*From, *To, nullptr);
+}
+
 bool TDesignDocument::Undo() {
   if (!CanUndo()) return false;
-  const TStep& S = FSteps[FDone - 1];
-  Restore(S.Before);
-  FCurrent = S.Before;
-  // Across a save, what the undo takes away counts as removed by the user.
-  if (S.RemovedBefore)
-    FRemoved = *S.RemovedBefore;
-  else
-    NoteRemovals(*S.After, *S.Before, nullptr);
+  Go(FSteps[FDone - 1], true);
   --FDone;
   return true;
 }
 
 bool TDesignDocument::Redo() {
   if (!CanRedo()) return false;
-  const TStep& S = FSteps[FDone];
-  Restore(S.After);
-  FCurrent = S.After;
-  if (S.RemovedAfter)
-    FRemoved = *S.RemovedAfter;
-  else
-    NoteRemovals(*S.Before, *S.After, nullptr);
+  Go(FSteps[FDone], false);
   ++FDone;
   return true;
 }

@@ -245,6 +245,8 @@ class TDesignDocument {
   void RevertTo(const std::shared_ptr<const TState>& State);
   uint32_t UidOf(const cp::TComponent* C) const;
   void NoteRemovals(const TState& Before, const TState& After, const TSubject* Subject);
+  // Undoes (Back) or redoes step S: the form and the names edits have removed as they were.
+  void Go(const TStep& S, bool Back);
   std::vector<TRecord> FileRecords(std::span<const uint8_t> Bytes, const TState& State) const;
   void RememberOrder(std::span<const uint8_t> Bytes);
 

@@ -24,16 +24,14 @@
 #include <plexa/platform/widgetsets/qt/tests/OutsideLeaks.h>
 #include <plexa/platform/widgetsets/qt/tests/XSession.h>
 
+#include "Files.h"
+
 namespace {
 
-std::unique_ptr<cp::TXSession> Session;
+using designer::test::ReadText;
+using designer::test::WriteText;
 
-std::string ReadText(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
+std::unique_ptr<cp::TXSession> Session;
 
 std::string TestDir() {
   const std::string Dir = testing::TempDir() + "desktop-" +
@@ -197,7 +195,7 @@ TEST_F(DesignerDesktopTest, ThePointerDeletesTheBarsLinkAndDrawsItBackAndTheSave
 
 TEST_F(DesignerDesktopTest, ADragOntoAPinThatCannotTakeTheLinkLinksNothingAndTheWindowSaysWhy) {
   const std::string File = TestDir() + "/Unit1.dfm";
-  std::ofstream(File, std::ios::binary) << ReadText(PLX_DEMO_FORM);
+  WriteText(File, ReadText(PLX_DEMO_FORM));
   TDesigner D(File);
   ASSERT_TRUE(D.Until([&] { return D.Places("edge").size() == 2; }, 20000)) << "no window";
   const TPlace From = D.At("port", Label), To = D.At("port", Bar);
@@ -220,7 +218,7 @@ bool Changes(unsigned long Id) {
 
 TEST_F(DesignerDesktopTest, RunShowsTheFormLiveInAWindowOfItsOwnUntilTheDesignerEnds) {
   const std::string File = TestDir() + "/Unit1.dfm";
-  std::ofstream(File, std::ios::binary) << ReadText(PLX_DEMO_FORM);
+  WriteText(File, ReadText(PLX_DEMO_FORM));
   auto D = std::make_unique<TDesigner>(File);
   ASSERT_TRUE(D->Until([&] { return D->Places("edge").size() == 2; }, 20000)) << "no window";
   ASSERT_TRUE(Xdo({"xdotool", "key", "F5"}));

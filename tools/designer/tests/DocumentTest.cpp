@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,21 +15,11 @@
 #include <plexa/testcomponents/STestComponent.h>
 
 #include "Document.h"
+#include "Files.h"
 #include "TestClasses.h"
 
 namespace designer::test {
 namespace {
-
-std::string ReadText(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-void WriteText(const std::string& Path, const std::string& Data) {
-  std::ofstream(Path, std::ios::binary) << Data;
-}
 
 std::string DemoText() { return ReadText(PLX_DEMO_FORM); }
 

@@ -8,8 +8,6 @@
 #include <QTest>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <plexa/pins/PlexaPins.h>
@@ -19,18 +17,12 @@
 
 #include "Canvas.h"
 #include "Document.h"
+#include "Files.h"
 #include "MainWindow.h"
 #include "Plugins.h"
 
 namespace designer::test {
 namespace {
-
-std::string ReadText(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
 
 const char* const Head =
     "object Form1: TForm1\n  Left = 0\n  Top = 0\n  Width = 320\n  Height = 240\n"
@@ -57,7 +49,7 @@ TEST(PluginTest, ItsClassesAreInThePaletteAndAFormOfThemIsEditedAndSaved) {
   EXPECT_NE(std::find(Classes.begin(), Classes.end(), "TMeter"), Classes.end());
 
   const std::string Path = testing::TempDir() + "Meters.dfm";
-  std::ofstream(Path, std::ios::binary) << Form(false);
+  WriteText(Path, Form(false));
   TMainWindow Window;
   auto* Palette = Window.findChild<QListWidget*>("Palette");
   ASSERT_NE(Palette, nullptr);

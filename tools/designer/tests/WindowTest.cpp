@@ -18,9 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include <plexa/pins/PlexaPins.h>
@@ -30,18 +28,12 @@
 
 #include "Canvas.h"
 #include "Document.h"
+#include "Files.h"
 #include "MainWindow.h"
 #include "TestClasses.h"
 
 namespace designer::test {
 namespace {
-
-std::string ReadText(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
 
 // A copy in a folder of the test's own, under its own name.
 std::string TempCopy(const std::string& Name, const std::string& Text) {
@@ -49,7 +41,7 @@ std::string TempCopy(const std::string& Name, const std::string& Text) {
                           testing::UnitTest::GetInstance()->current_test_info()->name();
   std::system(("mkdir -p '" + Dir + "'").c_str());
   const std::string Path = Dir + "/" + Name;
-  std::ofstream(Path, std::ios::binary) << Text;
+  WriteText(Path, Text);
   return Path;
 }
 
