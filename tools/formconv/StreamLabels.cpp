@@ -26,32 +26,32 @@ plexa::TPXPin* TClassStreamLabeler::PinOf(const std::string& ClassName, const st
   return I < 0 ? nullptr : dynamic_cast<plexa::TPXPin*>(Entries.Objects(I));
 }
 
+const std::string& TClassStreamLabeler::Answer(TAnswers& Answers, const TView& Pair,
+                                               TFind Find) {
+  auto It = Answers.find(Pair);
+  if (It == Answers.end()) {
+    TKey Key{std::get<0>(Pair), std::get<1>(Pair), std::get<2>(Pair), std::get<3>(Pair)};
+    std::string Found =
+        (this->*Find)(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
+    It = Answers.emplace(std::move(Key), std::move(Found)).first;
+  }
+  return It->second;
+}
+
 const std::string& TClassStreamLabeler::Label(std::string_view SourceClass,
                                               std::string_view SourcePin,
                                               std::string_view SinkClass,
                                               std::string_view SinkPin) {
-  auto It = FLabels.find(TView(SourceClass, SourcePin, SinkClass, SinkPin));
-  if (It == FLabels.end()) {
-    TKey Key{SourceClass, SourcePin, SinkClass, SinkPin};
-    std::string Label =
-        FindLabel(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
-    It = FLabels.emplace(std::move(Key), std::move(Label)).first;
-  }
-  return It->second;
+  return Answer(FLabels, TView(SourceClass, SourcePin, SinkClass, SinkPin),
+                &TClassStreamLabeler::FindLabel);
 }
 
 const std::string& TClassStreamLabeler::Check(std::string_view SourceClass,
                                               std::string_view SourcePin,
                                               std::string_view SinkClass,
                                               std::string_view SinkPin) {
-  auto It = FProblems.find(TView(SourceClass, SourcePin, SinkClass, SinkPin));
-  if (It == FProblems.end()) {
-    TKey Key{SourceClass, SourcePin, SinkClass, SinkPin};
-    std::string Problem =
-        FindProblem(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
-    It = FProblems.emplace(std::move(Key), std::move(Problem)).first;
-  }
-  return It->second;
+  return Answer(FProblems, TView(SourceClass, SourcePin, SinkClass, SinkPin),
+                &TClassStreamLabeler::FindProblem);
 }
 
 std::string TClassStreamLabeler::FindLabel(const std::string& SourceClass,

@@ -55,7 +55,12 @@ class TClassStreamLabeler {
       return View(X) < View(Y);
     }
   };
-  std::map<TKey, std::string, TKeyLess> FLabels, FProblems;
+  using TAnswers = std::map<TKey, std::string, TKeyLess>;
+  TAnswers FLabels, FProblems;
+  // The answer kept in Answers for the pair, found by Find the first time it is asked for.
+  using TFind = std::string (TClassStreamLabeler::*)(const std::string&, const std::string&,
+                                                     const std::string&, const std::string&);
+  const std::string& Answer(TAnswers& Answers, const TView& Pair, TFind Find);
 };
 
 }  // namespace formconv
