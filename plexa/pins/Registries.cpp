@@ -719,6 +719,7 @@ TPassProc PassProc = nullptr;
 TLookupProc LookupProc = nullptr;
 bool ForgetFailedRetries = false;
 bool OneWalkTakesTheFirstType = false;
+bool KeptAnswersOutliveNewTypes = false;
 
 size_t PassCount() {
   return Books ? Books->Pass : 0;
