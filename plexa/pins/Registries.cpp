@@ -11,6 +11,7 @@
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>
 #include <plexa/pins/StreamTypes.h>
+#include <plexa/platform/core/Text.h>
 #include <plexa/platform/forms/Forms.h>
 
 #if defined(PLX_TEST_SEAMS)
@@ -105,7 +106,7 @@ struct TWait {
 // Heterogeneous lookup, so that a part of a name is found without making a string of it.
 struct TNameHash {
   using is_transparent = void;
-  size_t operator()(std::string_view S) const { return std::hash<std::string_view>{}(S); }
+  size_t operator()(std::string_view S) const { return cp::NameHash(S); }
 };
 // The waiters under each component name, in no particular order.
 using TWaits = std::unordered_map<std::string, std::vector<TWait>, TNameHash, std::equal_to<>>;
