@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 #include <plexa/pins/StreamTypes.h>
 #include <plexa/platform/core/Component.h>
@@ -161,6 +162,10 @@ class TPXPin : public cp::TPersistent, public IPXPin {
   cp::TList<TPXPin*> Dependents;          ///< pins told to forget this one when it dies
   /// The watch of TPinWatch: the base destructor writes 0 where it points, whatever the class.
   int32_t* LifeWatch = nullptr;
+
+ private:
+  // FirstTypeSupportedBy's search; keeps its answer for Class unless Class is nil.
+  int32_t WalkStreamTypes(TPXPin* Other, bool& Alive, const std::type_info* Class);
 
  protected:
   /// Set while the pin is a TPXSinkPin (from its constructor to its destructor), so that the

@@ -1,7 +1,9 @@
 #include <plexa/pins/Registries.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -108,8 +110,9 @@ struct TNameHash {
   using is_transparent = void;
   size_t operator()(std::string_view S) const { return cp::NameHash(S); }
 };
-// The waiters under each component name, in no particular order.
-using TWaits = std::unordered_map<std::string, std::vector<TWait>, TNameHash, std::equal_to<>>;
+// The waiters under each component name, in no particular order. A deque: thousands of names
+// may wait under one component name, and a growing vector would copy them all again and again.
+using TWaits = std::unordered_map<std::string, std::deque<TWait>, TNameHash, std::equal_to<>>;
 
 // Where one pending name is filed in Waiting: in one or two lists, at a place it is told when
 // it moves.
@@ -122,22 +125,33 @@ struct TFiled {
   TFiled& operator=(const TFiled&) = delete;
 };
 
+// What only a source's member keeps: its names one by one, by key.
+struct TSourceNames {
+  std::map<std::string, uint64_t, TNameKeyLess> Due;  // with the pass it became due in
+  std::unordered_map<std::string, TFiled, TNameHash, std::equal_to<>> Filed;
+};
+
+// Kept small (sinks are the many members, and a pass reads each one): what only sources need
+// lies apart.
 struct TMember {
   const cp::TComponent* Owner = nullptr;  // its key in Members
   const cp::TObject* Obj = nullptr;
   uint64_t Seq = 0;
   TKind Kind = Sink;
   // What is due, each with the pass during which it last became due: the member as a whole,
-  // or (sources) single names by key. Listed in Due while anything is.
+  // or (sources) single names (Names->Due). Listed in Due while anything is.
   bool Listed = false;
   bool Whole = false;
   uint64_t WholeSince = 0;
-  std::map<std::string, uint64_t, TNameKeyLess> DueNames;
   std::string SinkName;  // sinks: the name filed
   TFiled SinkFiled;
-  // Sources: filed names, by key.
-  std::unordered_map<std::string, TFiled, TNameHash, std::equal_to<>> SourceNames;
+  std::unique_ptr<TSourceNames> Names;  // sources: made with their first name
 };
+
+TSourceNames& NamesOf(TMember& M) {
+  if (!M.Names) M.Names = std::make_unique<TSourceNames>();
+  return *M.Names;
+}
 
 // The members of one registry with something due, by registration number. They mostly become
 // due in the order they came, so an entry is appended, and the list sorted only when one came
@@ -249,7 +263,7 @@ void MakeDue(TMember& M) {
 }
 
 void MakeNameDue(TMember& M, const std::string& Key) {
-  M.DueNames.insert_or_assign(Key, Books->Pass);
+  NamesOf(M).Due.insert_or_assign(Key, Books->Pass);
   ListDue(M);
 }
 
@@ -271,7 +285,7 @@ void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) 
   const auto Add = [&](std::string_view Part) {
     auto It = Books->Waiting.find(Part);  // most names wait under a name already awaited
     if (It == Books->Waiting.end()) It = Books->Waiting.try_emplace(std::string(Part)).first;
-    std::vector<TWait>& List = It->second;
+    std::deque<TWait>& List = It->second;
     F.In[F.Count] = &*It;
     F.At[F.Count] = List.size();
     List.push_back(TWait{&M, Key, &F, F.Count});
@@ -290,7 +304,7 @@ void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) 
 // and a list left empty goes.
 void Unfile(TFiled& F) {
   for (int I = 0; I < F.Count; ++I) {
-    std::vector<TWait>& List = F.In[I]->second;
+    std::deque<TWait>& List = F.In[I]->second;
     const size_t At = F.At[I];
     if (At + 1 != List.size()) {
       List[At] = List.back();
@@ -313,23 +327,25 @@ void SyncSinkName(TMember& M) {
 
 // Files the source's name held under Key, unless it is filed; answers whether it was not.
 bool FileSourceName(TMember& M, const std::string& Key, const std::string& Name) {
-  auto [It, New] = M.SourceNames.try_emplace(Key);
+  auto [It, New] = NamesOf(M).Filed.try_emplace(Key);
   if (New) File(It->second, M, Name, &It->first);
   return New;
 }
 
 void DropSourceName(TMember& M, const std::string& Key) {
-  auto It = M.SourceNames.find(Key);
-  if (It == M.SourceNames.end()) return;
+  if (!M.Names) return;
+  auto It = M.Names->Filed.find(Key);
+  if (It == M.Names->Filed.end()) return;
   Unfile(It->second);
-  M.SourceNames.erase(It);
-  M.DueNames.erase(Key);
+  M.Names->Filed.erase(It);
+  M.Names->Due.erase(Key);
 }
 
 void DropWaits(TMember& M) {
   Unfile(M.SinkFiled);
-  for (auto& [Key, F] : M.SourceNames) Unfile(F);
-  M.SourceNames.clear();
+  if (!M.Names) return;
+  for (auto& [Key, F] : M.Names->Filed) Unfile(F);
+  M.Names->Filed.clear();
 }
 
 // A component named Name may have come within reach: what waits for that name is due. Nothing
@@ -469,8 +485,9 @@ const TPXNameList::value_type* NextName(const TPXSourcePin& Source, bool DueOnly
     const auto It = First ? Names.begin() : Names.upper_bound(Key);
     return It == Names.end() ? nullptr : &*It;
   }
-  for (auto D = First ? M->DueNames.begin() : M->DueNames.upper_bound(Key);
-       D != M->DueNames.end(); ++D) {
+  if (!M->Names) return nullptr;
+  const auto& Due = M->Names->Due;
+  for (auto D = First ? Due.begin() : Due.upper_bound(Key); D != Due.end(); ++D) {
     const auto It = Names.find(D->first);
     if (It != Names.end()) return &*It;  // else it went meanwhile
   }
@@ -508,8 +525,8 @@ void ForgetRetried() {
       if (!M) return true;
       if (!Walked) return false;
       if (M->Whole && M->WholeSince < Pass) M->Whole = false;
-      std::erase_if(M->DueNames, [Pass](const auto& N) { return N.second < Pass; });
-      M->Listed = M->Whole || !M->DueNames.empty();
+      if (M->Names) std::erase_if(M->Names->Due, [Pass](const auto& N) { return N.second < Pass; });
+      M->Listed = M->Whole || (M->Names && !M->Names->Due.empty());
       return !M->Listed;
     });
   }
