@@ -110,9 +110,15 @@ struct TNameHash {
   using is_transparent = void;
   size_t operator()(std::string_view S) const { return cp::NameHash(S); }
 };
-// The waiters under each component name, in no particular order. A deque: thousands of names
-// may wait under one component name, and a growing vector would copy them all again and again.
-using TWaits = std::unordered_map<std::string, std::deque<TWait>, TNameHash, std::equal_to<>>;
+// The waits under one component name, in no particular order. A deque: thousands of names may
+// wait under one name, and a growing vector would copy them all again and again. Places count
+// from the first wait ever kept here (First: those taken from the front), so that the first wait
+// leaves without moving another one: a pass retries names in the order they were filed.
+struct TWaitList {
+  std::deque<TWait> Items;
+  size_t First = 0;  // the place of Items.front()
+};
+using TWaits = std::unordered_map<std::string, TWaitList, TNameHash, std::equal_to<>>;
 
 // Where one pending name is filed in Waiting: in one or two lists, at a place it is told when
 // it moves.
@@ -285,10 +291,10 @@ void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) 
   const auto Add = [&](std::string_view Part) {
     auto It = Books->Waiting.find(Part);  // most names wait under a name already awaited
     if (It == Books->Waiting.end()) It = Books->Waiting.try_emplace(std::string(Part)).first;
-    std::deque<TWait>& List = It->second;
+    TWaitList& List = It->second;
     F.In[F.Count] = &*It;
-    F.At[F.Count] = List.size();
-    List.push_back(TWait{&M, Key, &F, F.Count});
+    F.At[F.Count] = List.First + List.Items.size();
+    List.Items.push_back(TWait{&M, Key, &F, F.Count});
     ++F.Count;
   };
   const size_t Dot = Name.find('.');
@@ -300,18 +306,23 @@ void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) 
   if (Dot2 != std::string_view::npos && Rest.substr(0, Dot2) != First) Add(Rest.substr(0, Dot2));
 }
 
-// Takes F's waits out of their lists; the last of a list takes the place of one that leaves,
-// and a list left empty goes.
+// Takes F's waits out of their lists; the last of a list takes the place of one that leaves
+// (unless it is the first), and a list left empty goes.
 void Unfile(TFiled& F) {
   for (int I = 0; I < F.Count; ++I) {
-    std::deque<TWait>& List = F.In[I]->second;
-    const size_t At = F.At[I];
-    if (At + 1 != List.size()) {
-      List[At] = List.back();
-      List[At].Filed->At[List[At].Slot] = At;
+    TWaitList& List = F.In[I]->second;
+    const size_t At = F.At[I] - List.First;
+    if (At == 0) {
+      List.Items.pop_front();
+      ++List.First;
+    } else {
+      if (At + 1 != List.Items.size()) {
+        TWait& Moved = List.Items[At] = List.Items.back();
+        Moved.Filed->At[Moved.Slot] = List.First + At;
+      }
+      List.Items.pop_back();
     }
-    List.pop_back();
-    if (List.empty()) Books->Waiting.erase(Books->Waiting.find(F.In[I]->first));
+    if (List.Items.empty()) Books->Waiting.erase(Books->Waiting.find(F.In[I]->first));
   }
   F.Count = 0;
 }
@@ -353,7 +364,7 @@ void DropWaits(TMember& M) {
 void NameChanged(std::string_view Name) {
   const auto It = Books->Waiting.find(Name);
   if (It == Books->Waiting.end()) return;
-  for (const TWait& W : It->second) {
+  for (const TWait& W : It->second.Items) {
     if (W.Key)
       MakeNameDue(*W.Member, *W.Key);
     else
@@ -742,7 +753,7 @@ size_t AwaitedNameCount() {
 size_t WaitersUnder(const std::string& ComponentName) {
   if (!Books) return 0;
   const auto It = Books->Waiting.find(ComponentName);
-  return It == Books->Waiting.end() ? 0 : It->second.size();
+  return It == Books->Waiting.end() ? 0 : It->second.Items.size();
 }
 
 }  // namespace detail
