@@ -89,23 +89,27 @@ void TPXSourcePin::Disconnect() {
 
 TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   cp::CheckGuiThread("SendData");
-  // A handler may free this pin: then the send stops without touching it again. A send inside
-  // another one on the same pin watches through the outer one's flag. The outermost send writes
-  // only constants to FSending, so that the end of one pass does not hold up the next one.
+  // A handler may free this pin: its destructor clears the innermost send's flag, which tells
+  // the outer ones in turn.
   int32_t Alive = 1;
   int32_t* const Outer = Links.FSending;
-  const int32_t* const Watch = Outer ? Outer : &Alive;
-  if (!Outer) Links.FSending = &Alive;
+  Links.FSending = &Alive;
   struct TSendEnd {
     TSinkLinks& Links;
-    const bool Outermost;
+    int32_t* const Outer;
     const int32_t& Alive;
     ~TSendEnd() {
-      if (Outermost && Alive) Links.FSending = nullptr;
+      if (!Alive) {
+        if (Outer) *Outer = 0;
+      } else if (Outer) {
+        Links.FSending = Outer;
+      } else {
+        Links.FSending = nullptr;
+      }
     }
   };
   {
-    TSendEnd End{Links, !Outer, Alive};
+    TSendEnd End{Links, Outer, Alive};
     if (!NoPassDue() && !ResolveBeforeLink()) return {};
     if (!KeepsSinkAccessors()) {
       if (!ServeThroughAccessors(Value, Extra, !Outer)) return {};
@@ -119,7 +123,7 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
         const TPXHandlerResult R = L.Handler(
             &static_cast<IPXPin&>(*L.Sink), Value, Extra,
             K == static_cast<size_t>(Links.FLast) ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
-        if (!*Watch) return {};
+        if (!Alive) return {};
         if (R.Contains(hrPushBack) && !PushBack(K)) return {};
       }
     }
