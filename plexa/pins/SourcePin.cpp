@@ -99,13 +99,10 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
     int32_t* const Outer;
     const int32_t& Alive;
     ~TSendEnd() {
-      if (!Alive) {
-        if (Outer) *Outer = 0;
-      } else if (Outer) {
+      if (Alive)
         Links.FSending = Outer;
-      } else {
-        Links.FSending = nullptr;
-      }
+      else if (Outer)
+        *Outer = 0;
     }
   };
   {
