@@ -94,37 +94,39 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   int32_t Alive = 1;
   int32_t* const Outer = Links.FSending;
   Links.FSending = &Alive;
+  // The end of a send that returns early or raises; one that ends normally knows the pin lives.
   struct TSendEnd {
     TSinkLinks& Links;
     int32_t* const Outer;
     const int32_t& Alive;
+    bool Ended = false;
     ~TSendEnd() {
+      if (Ended) return;
       if (Alive)
         Links.FSending = Outer;
       else if (Outer)
         *Outer = 0;
     }
-  };
-  {
-    TSendEnd End{Links, Outer, Alive};
-    if (!NoPassDue() && !ResolveBeforeLink()) return {};
-    if (!KeepsSinkAccessors()) {
-      if (!ServeThroughAccessors(Value, Extra, !Outer)) return {};
-    } else {
-      // The records read directly, pending links resolved before each one, as the accessors
-      // would. Places after the last live link are empty.
-      for (size_t K = 0, Last = static_cast<size_t>(Links.FLast + 1); K < Last; ++K) {
-        if (K > 0 && !NoPassDue() && !ResolveBeforeLink()) return {};
-        const TSinkLink& L = Links.Record(K);
-        if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
-        const TPXHandlerResult R = L.Handler(
-            &static_cast<IPXPin&>(*L.Sink), Value, Extra,
-            K == static_cast<size_t>(Links.FLast) ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
-        if (!Alive) return {};
-        if (R.Contains(hrPushBack) && !PushBack(K)) return {};
-      }
+  } End{Links, Outer, Alive};
+  if (!NoPassDue() && !ResolveBeforeLink()) return {};
+  if (!KeepsSinkAccessors()) {
+    if (!ServeThroughAccessors(Value, Extra, !Outer)) return {};
+  } else {
+    // The records read directly, pending links resolved before each one, as the accessors
+    // would. Places after the last live link are empty.
+    for (size_t K = 0, Last = static_cast<size_t>(Links.FLast + 1); K < Last; ++K) {
+      if (K > 0 && !NoPassDue() && !ResolveBeforeLink()) return {};
+      const TSinkLink& L = Links.Record(K);
+      if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
+      const TPXHandlerResult R = L.Handler(
+          &static_cast<IPXPin&>(*L.Sink), Value, Extra,
+          K == static_cast<size_t>(Links.FLast) ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
+      if (!Alive) return {};
+      if (R.Contains(hrPushBack) && !PushBack(K)) return {};
     }
   }
+  End.Ended = true;
+  Links.FSending = Outer;
   Links.DecayAndSort();
   return {};
 }
