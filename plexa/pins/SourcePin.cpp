@@ -115,14 +115,15 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
     // The records read directly, pending links resolved before each one, as the accessors
     // would. Places after the last live link are empty.
     for (size_t K = 0, Last = static_cast<size_t>(Links.FLast + 1); K < Last; ++K) {
-      if (K > 0 && !NoPassDue() && !ResolveBeforeLink()) return {};
       const TSinkLink& L = Links.Record(K);
-      if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
-      const TPXHandlerResult R = L.Handler(
-          &static_cast<IPXPin&>(*L.Sink), Value, Extra,
-          K == static_cast<size_t>(Links.FLast) ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
-      if (!Alive) return {};
-      if (R.Contains(hrPushBack) && !PushBack(K)) return {};
+      if (L.Handler) {  // none for this sink, or the link was dropped
+        const TPXHandlerResult R = L.Handler(
+            &static_cast<IPXPin&>(*L.Sink), Value, Extra,
+            K == static_cast<size_t>(Links.FLast) ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
+        if (!Alive) return {};
+        if (R.Contains(hrPushBack) && !PushBack(K)) return {};
+      }
+      if (K + 1 < Last && !NoPassDue() && !ResolveBeforeLink()) return {};
     }
   }
   End.Ended = true;
