@@ -152,11 +152,10 @@ void Classify(const TOutline& Outline, TStoredLink& L) {
     // of the root itself (its pin lists' entries read root "." list "._Pin" k).
     const std::string_view Rest = Name.substr(Dot + 1);
     const size_t RestDot = Rest.find('.');
-    const bool Qualified =
-        RestDot != std::string_view::npos &&
-        (Outline.FindComponent(Rest.substr(0, RestDot)) ||
-         !(Rest.find('.', RestDot + 1) == std::string_view::npos &&
-           Rest.substr(RestDot + 1).starts_with("_Pin")));
+    const bool Qualified = RestDot != std::string_view::npos &&
+                           (Outline.FindComponent(Rest.substr(0, RestDot)) ||
+                            !(Rest.find('.', RestDot + 1) == std::string_view::npos &&
+                              Rest.substr(RestDot + 1).starts_with("_Pin")));
     L.Match = Qualified ? TNameMatch::OwnRoot : TNameMatch::TheForm;
     return;
   }

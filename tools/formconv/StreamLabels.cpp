@@ -31,8 +31,7 @@ const T& TClassStreamLabeler::Answer(TAnswers<T>& Answers, const TView& Pair, TF
   auto It = Answers.find(Pair);
   if (It == Answers.end()) {
     TKey Key{std::get<0>(Pair), std::get<1>(Pair), std::get<2>(Pair), std::get<3>(Pair)};
-    T Found =
-        (this->*Find)(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
+    T Found = (this->*Find)(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
     It = Answers.emplace(std::move(Key), std::move(Found)).first;
   }
   return It->second;
@@ -47,9 +46,9 @@ const std::string& TClassStreamLabeler::Label(std::string_view SourceClass,
 }
 
 const TClassProblem& TClassStreamLabeler::Check(std::string_view SourceClass,
-                                              std::string_view SourcePin,
-                                              std::string_view SinkClass,
-                                              std::string_view SinkPin) {
+                                                std::string_view SourcePin,
+                                                std::string_view SinkClass,
+                                                std::string_view SinkPin) {
   return Answer(FProblems, TView(SourceClass, SourcePin, SinkClass, SinkPin),
                 &TClassStreamLabeler::FindProblem);
 }
@@ -64,9 +63,9 @@ std::string TClassStreamLabeler::FindLabel(const std::string& SourceClass,
 }
 
 TClassProblem TClassStreamLabeler::FindProblem(const std::string& SourceClass,
-                                             const std::string& SourcePin,
-                                             const std::string& SinkClass,
-                                             const std::string& SinkPin) {
+                                               const std::string& SourcePin,
+                                               const std::string& SinkClass,
+                                               const std::string& SinkPin) {
   const bool Known = cp::GetClass(SourceClass) && cp::GetClass(SinkClass);
   if (!Known) return {};
   plexa::TPXPin* Source = PinOf(SourceClass, SourcePin);

@@ -36,14 +36,14 @@ class TClassStreamLabeler {
   // pin of the wrong kind, no stream type in common), or nothing when it can be or either class
   // is unknown.
   const TClassProblem& Check(std::string_view SourceClass, std::string_view SourcePin,
-                           std::string_view SinkClass, std::string_view SinkPin);
+                             std::string_view SinkClass, std::string_view SinkPin);
 
  private:
   plexa::TPXPin* PinOf(const std::string& ClassName, const std::string& Pin);
   std::string FindLabel(const std::string& SourceClass, const std::string& SourcePin,
                         const std::string& SinkClass, const std::string& SinkPin);
   TClassProblem FindProblem(const std::string& SourceClass, const std::string& SourcePin,
-                          const std::string& SinkClass, const std::string& SinkPin);
+                            const std::string& SinkClass, const std::string& SinkPin);
 
   std::map<std::string, cp::TComponent*> FSamples;  // nil for a class that cannot be created
   // The answers so far: a form repeats the same few pairs of classes and pins many times.

@@ -277,14 +277,14 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
   EXPECT_EQ(Clacks, 2u) << TwinsDot;
 
   // Braces, quotes and backslashes of names stay inside the graph's strings.
-  const std::string OddDot = LinkGraphDot(FromText(
-      "object Form1: i'T}Form'\n"
-      "  object i'C{1': i'T\"C\\'\n"
-      "  end\n"
-      "  object Label1: TSTestLabelComponent\n"
-      "    Input.SourcePin = i'C{1.O}ut'\n"
-      "  end\n"
-      "end\n"));
+  const std::string OddDot =
+      LinkGraphDot(FromText("object Form1: i'T}Form'\n"
+                            "  object i'C{1': i'T\"C\\'\n"
+                            "  end\n"
+                            "  object Label1: TSTestLabelComponent\n"
+                            "    Input.SourcePin = i'C{1.O}ut'\n"
+                            "  end\n"
+                            "end\n"));
   const TDotGraph Braces(OddDot);
   EXPECT_EQ(Braces.Depth, 0) << OddDot;
   EXPECT_EQ(Braces.Edges.count({"C{1.O}ut", "Label1.Input"}), 1u) << OddDot;
@@ -330,14 +330,10 @@ TEST(FormOutlineTest, TheOutlineMatchesTheNamesThatTheLibraryLinks) {
   cp::THeadlessWidgetSet WS;
   cp::TWidgetSetScope Installed{WS};
   const std::pair<const char*, TNameMatch> Cases[] = {
-      {"Clock1.Output", TNameMatch::Component},
-      {"Clokc1.Output", TNameMatch::NoComponent},
-      {"Clock1", TNameMatch::NoPinPart},
-      {"Clock1.", TNameMatch::NoPinPart},
-      {"Form1", TNameMatch::TheForm},
-      {"Form1.Clock1.Output", TNameMatch::OwnRoot},
-      {"Form1.Output", TNameMatch::TheForm},
-      {"Form2.Clock1.Output", TNameMatch::OtherRoot},
+      {"Clock1.Output", TNameMatch::Component}, {"Clokc1.Output", TNameMatch::NoComponent},
+      {"Clock1", TNameMatch::NoPinPart},        {"Clock1.", TNameMatch::NoPinPart},
+      {"Form1", TNameMatch::TheForm},           {"Form1.Clock1.Output", TNameMatch::OwnRoot},
+      {"Form1.Output", TNameMatch::TheForm},    {"Form2.Clock1.Output", TNameMatch::OtherRoot},
   };
   for (const auto& [Stored, Match] : Cases) {
     SCOPED_TRACE(Stored);
@@ -420,7 +416,9 @@ TEST(FormOutlineTest, FindingComponentsByTheirIndexAnswersAsAScan) {
   EXPECT_EQ(Copy.FindComponent("STestClockComponent1"), &Copy.Components[3]);
 }
 
-std::string Shown(const TClassProblem& P) { return P.Why + " [" + P.Tag + "]"; }
+std::string Shown(const TClassProblem& P) {
+  return P.Why + " [" + P.Tag + "]";
+}
 
 using TAnswer = std::function<std::string(const std::string&, const std::string&,
                                           const std::string&, const std::string&)>;
