@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <plexa/pins/Naming.h>
@@ -199,7 +200,10 @@ struct TBookkeeping {
   std::vector<cp::TComponent*> Roots, LastRoots;  // of the pass under way, and of the last
   uint64_t NextSeq = 0;
   uint64_t Pass = 0;        // the number of the pass under way or of the last one
-  bool DesignSeen = false;  // design-time passes look at varying roots: retry everything
+  // The components that were put in design state and have not left it nor been destroyed.
+  // While there are any, passes retry everything: design-time passes look at varying roots.
+  std::unordered_set<const cp::TComponent*> Designing;
+  bool DesignSeen() const { return !Designing.empty(); }
   bool WalkedRoots = false, WalkedLists = false;  // kinds the pass under way has walked
 };
 TBookkeeping* Books = nullptr;
@@ -391,7 +395,16 @@ void BranchLeft(const cp::TComponent* C) {
 void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
   if (!Books) return;
   if (Change == cp::TComponentChange::ccShown) detail::Rootless = false;  // a root to visit
-  if (Change == cp::TComponentChange::ccDesigning) Books->DesignSeen = true;
+  if (Change == cp::TComponentChange::ccDesigning) {
+    if (C->IsDesigning())
+      Books->Designing.insert(C);
+    else
+      Books->Designing.erase(C);
+  } else if (Change == cp::TComponentChange::ccRemoved && C->IsDestroying()) {
+    // An owner takes each component out before it frees it. One freed without an owner is not
+    // heard of: it keeps passes retrying everything, as they did while it lived.
+    Books->Designing.erase(C);
+  }
   if (Books->Members.empty()) return;  // nothing waits
   switch (Change) {
     case cp::TComponentChange::ccRemoved:
@@ -540,7 +553,7 @@ void ForgetRetried() {
   const uint64_t Pass = Books->Pass;
   for (TKind Kind : {Sink, Source, List}) {
     const bool Walked =
-        !Books->DesignSeen && (Kind == List ? Books->WalkedLists : Books->WalkedRoots);
+        !Books->DesignSeen() && (Kind == List ? Books->WalkedLists : Books->WalkedRoots);
     std::erase_if(Books->Due[Kind].Entries, [&](const TDueList::TEntry& E) {
       TMember* M = Named(E);
       if (!M) return true;
@@ -722,7 +735,7 @@ void ResolutionPass(cp::TComponent* C) {
       }
     B.LastRoots = B.Roots;
   }
-  if (B.DesignSeen) EverythingDue();
+  if (B.DesignSeen()) EverythingDue();
   ++B.Pass;
   B.WalkedRoots = B.WalkedLists = false;
   if (!C)
@@ -731,7 +744,7 @@ void ResolutionPass(cp::TComponent* C) {
     ForEachPassRoot(C, [](cp::TComponent* R) { ResolvePendingIn(R); });
   if (!Books) return;  // a handler ended the framework
   ForgetRetried();
-  Quiet = !AnyDue() && !B.DesignSeen && !AllResolved && !B.Members.empty();
+  Quiet = !AnyDue() && !B.DesignSeen() && !AllResolved && !B.Members.empty();
   Rootless = !cp::Screen || (cp::Screen->CustomFormCount() == 0 && cp::Screen->DataModuleCount() == 0);
 }
 
