@@ -38,28 +38,18 @@ void RaiseNoRegistries() {
 
 namespace {
 
-// What the root tests ask of a class, kept per class: a class does not change. Plain data, so
-// that it serves until the program's very end.
+// What the root tests ask of a class, kept per class.
 enum : uint8_t { ckApplication = 1, ckOwnRoot = 2 /* a data module or a form */ };
-struct TClassKinds {
-  const cp::TClassInfo* Class;
-  uint8_t Kinds;
-};
-TClassKinds ClassKindsSeen[32];
+detail::TClassMemo<uint8_t> ClassKinds;
 
 uint8_t KindsOf(const cp::TClassInfo& K) {
-  // Class descriptions lie at regular distances: the address is mixed before it picks a slot.
-  const uint64_t Mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&K)) * 0x9E3779B97F4A7C15u;
-  TClassKinds& Seen = ClassKindsSeen[Mixed >> 59];
-  if (Seen.Class != &K) {
-    Seen.Class = &K;
-    Seen.Kinds = (K.InheritsFrom(&cp::TApplication::StaticClass()) ? ckApplication : 0) |
-                 (K.InheritsFrom(&cp::TDataModule::StaticClass()) ||
-                          K.InheritsFrom(&cp::TCustomForm::StaticClass())
-                      ? ckOwnRoot
-                      : 0);
-  }
-  return Seen.Kinds;
+  return ClassKinds.Get(K, [](const cp::TClassInfo& C) -> uint8_t {
+    return (C.InheritsFrom(&cp::TApplication::StaticClass()) ? ckApplication : 0) |
+           (C.InheritsFrom(&cp::TDataModule::StaticClass()) ||
+                    C.InheritsFrom(&cp::TCustomForm::StaticClass())
+                ? ckOwnRoot
+                : 0);
+  });
 }
 
 // Whether C is its own root (see RootOwner).
@@ -278,7 +268,8 @@ void EverythingDue() {
 void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) {
   F.Count = 0;
   const auto Add = [&](std::string_view Part) {
-    const auto It = Books->Waiting.try_emplace(std::string(Part)).first;  // one hash either way
+    auto It = Books->Waiting.find(Part);  // most names wait under a name already awaited
+    if (It == Books->Waiting.end()) It = Books->Waiting.try_emplace(std::string(Part)).first;
     std::vector<TWait>& List = It->second;
     F.In[F.Count] = &*It;
     F.At[F.Count] = List.size();
@@ -444,7 +435,8 @@ bool Add(cp::TList<T*>* Registry, T* Member, TKind Kind, bool Due = true) {
 // Whether a pass may find Name under a root other than its pin's own: there it must read root
 // "." component "." entry.
 bool MayReachOtherRoots(std::string_view Name) {
-  return std::count(Name.begin(), Name.end(), '.') >= 2;
+  const size_t Dot = Name.find('.');
+  return Dot != std::string_view::npos && Name.find('.', Dot + 1) != std::string_view::npos;
 }
 
 // Takes Obj out of Registry when it is the member registered as Seq (0: whichever).
@@ -719,6 +711,7 @@ TPassProc PassProc = nullptr;
 TLookupProc LookupProc = nullptr;
 bool ForgetFailedRetries = false;
 bool OneWalkTakesTheFirstType = false;
+bool KeptAnswersOutliveNewTypes = false;
 
 size_t PassCount() {
   return Books ? Books->Pass : 0;

@@ -128,7 +128,7 @@ class TSinkLinks {
   std::vector<int32_t> FFree;    // places of records in no order, to reuse
   int32_t FDropped = 0;          // places in FOrder whose record is empty
   int32_t FLast = -1;            // the place in FOrder of the last live link
-  // The watch of the outermost send running on the pin, which the pin's destructor clears; nil
+  // The watch of the innermost send running on the pin, which the pin's destructor clears; nil
   // when no send runs.
   int32_t* FSending = nullptr;
 };
