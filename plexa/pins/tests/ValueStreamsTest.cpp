@@ -480,14 +480,14 @@ TEST_F(PinTest, StreamsOfOneValueTypeStayApart) {
 // A GUID names one value stream. Pins of another stream declared with a GUID already taken
 // (a copied GUID) are refused when made, whichever kind comes first, so that no two such pins
 // can ever be linked. Each row has a GUID of its own: a GUID stays taken while the program runs.
-PLX_VALUE_STREAM(TClashDoubles1, "{7C1A0030-3B5E-4F00-9A10-000000000030}", double);
-PLX_VALUE_STREAM(TClashStrings1, "{7C1A0030-3B5E-4F00-9A10-000000000030}", std::string);
-PLX_VALUE_STREAM(TClashDoubles2, "{7C1A0031-3B5E-4F00-9A10-000000000031}", double);
-PLX_VALUE_STREAM(TClashStrings2, "{7C1A0031-3B5E-4F00-9A10-000000000031}", std::string);
-PLX_VALUE_STREAM(TClashCelsius, "{7C1A0032-3B5E-4F00-9A10-000000000032}", double);
-PLX_VALUE_STREAM(TClashKelvin, "{7C1A0032-3B5E-4F00-9A10-000000000032}", double);
-PLX_VALUE_STREAM(TClashInts, "{7C1A0033-3B5E-4F00-9A10-000000000033}", int);
-PLX_VALUE_STREAM(TClashVectors, "{7C1A0033-3B5E-4F00-9A10-000000000033}", std::vector<int>);
+PLX_VALUE_STREAM(TClashDoubles1, "{7C1A00C0-3B5E-4F00-9A10-0000000000C0}", double);
+PLX_VALUE_STREAM(TClashStrings1, "{7C1A00C0-3B5E-4F00-9A10-0000000000C0}", std::string);
+PLX_VALUE_STREAM(TClashDoubles2, "{7C1A00C1-3B5E-4F00-9A10-0000000000C1}", double);
+PLX_VALUE_STREAM(TClashStrings2, "{7C1A00C1-3B5E-4F00-9A10-0000000000C1}", std::string);
+PLX_VALUE_STREAM(TClashCelsius, "{7C1A00C2-3B5E-4F00-9A10-0000000000C2}", double);
+PLX_VALUE_STREAM(TClashKelvin, "{7C1A00C2-3B5E-4F00-9A10-0000000000C2}", double);
+PLX_VALUE_STREAM(TClashInts, "{7C1A00C3-3B5E-4F00-9A10-0000000000C3}", int);
+PLX_VALUE_STREAM(TClashVectors, "{7C1A00C3-3B5E-4F00-9A10-0000000000C3}", std::vector<int>);
 
 template <class S>
 TPXPin* MakeValueSource(cp::TComponent* Owner) {
@@ -510,19 +510,19 @@ TEST_F(PinTest, AValueStreamsGuidIsItsOwn) {
       {"a source, then a sink of another type", &MakeValueSource<TClashDoubles1>,
        &MakeValueSink<TClashStrings1>, &MakeValueSink<TClashDoubles1>,
        "Value streams TClashDoubles1 and TClashStrings1 share the GUID "
-       "{7C1A0030-3B5E-4F00-9A10-000000000030}: give each its own"},
+       "{7C1A00C0-3B5E-4F00-9A10-0000000000C0}: give each its own"},
       {"a sink, then a source of another type", &MakeValueSink<TClashStrings2>,
        &MakeValueSource<TClashDoubles2>, &MakeValueSource<TClashStrings2>,
        "Value streams TClashStrings2 and TClashDoubles2 share the GUID "
-       "{7C1A0031-3B5E-4F00-9A10-000000000031}: give each its own"},
+       "{7C1A00C1-3B5E-4F00-9A10-0000000000C1}: give each its own"},
       {"two sources of one type", &MakeValueSource<TClashCelsius>,
        &MakeValueSource<TClashKelvin>, &MakeValueSink<TClashCelsius>,
        "Value streams TClashCelsius and TClashKelvin share the GUID "
-       "{7C1A0032-3B5E-4F00-9A10-000000000032}: give each its own"},
+       "{7C1A00C2-3B5E-4F00-9A10-0000000000C2}: give each its own"},
       {"two sinks", &MakeValueSink<TClashInts>, &MakeValueSink<TClashVectors>,
        &MakeValueSink<TClashInts>,
        "Value streams TClashInts and TClashVectors share the GUID "
-       "{7C1A0033-3B5E-4F00-9A10-000000000033}: give each its own"},
+       "{7C1A00C3-3B5E-4F00-9A10-0000000000C3}: give each its own"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -564,7 +564,7 @@ TEST_F(PinTest, ASinkOfACopiedGuidIsNeverHandedAnotherType) {
 // A sink whose class answers a value stream's GUID with an interface of its own (a GUID copied
 // into a hand-written stream, which no value pin's construction sees): the value source refuses
 // the link rather than hand the sink a value as that interface.
-PLX_VALUE_STREAM(TClaimedStrings, "{7C1A0034-3B5E-4F00-9A10-000000000034}", std::string);
+PLX_VALUE_STREAM(TClaimedStrings, "{7C1A00C4-3B5E-4F00-9A10-0000000000C4}", std::string);
 
 struct IForeignLevels : virtual cp::IUnknown {
   static constexpr cp::TGUID IID = TClaimedStrings::IID;
