@@ -204,7 +204,7 @@ class TPXValueSourcePin : public TPXSourcePin {
   }
 
   /// Whether Pin supports one of the source's stream types; not a sink that answers S's GUID
-  /// with another interface than IPXValueSink<S>. Asked when a link is tested, never per value.
+  /// with another interface than its IPXValueSink. Asked when a link is tested, never per value.
   bool MatchesStreamType(TPXPin* Pin) override {
     if (!TPXSourcePin::MatchesStreamType(Pin)) return false;
     return detail::AnswersAs(*Pin, S::IID, dynamic_cast<IPXValueSink<S>*>(Pin));
