@@ -489,21 +489,22 @@ PLX_VALUE_STREAM(TClashKelvin, "{7C1A00C2-3B5E-4F00-9A10-0000000000C2}", double)
 PLX_VALUE_STREAM(TClashInts, "{7C1A00C3-3B5E-4F00-9A10-0000000000C3}", int);
 PLX_VALUE_STREAM(TClashVectors, "{7C1A00C3-3B5E-4F00-9A10-0000000000C3}", std::vector<int>);
 
+using TPinMaker = std::unique_ptr<TPXPin> (*)(cp::TComponent* Owner);
 template <class S>
-TPXPin* MakeValueSource(cp::TComponent* Owner) {
-  return new TPXValueSourcePin<S>(Owner);
+std::unique_ptr<TPXPin> MakeValueSource(cp::TComponent* Owner) {
+  return std::make_unique<TPXValueSourcePin<S>>(Owner);
 }
 template <class S>
-TPXPin* MakeValueSink(cp::TComponent* Owner) {
-  return new TPXValueSinkPin<S>(Owner);
+std::unique_ptr<TPXPin> MakeValueSink(cp::TComponent* Owner) {
+  return std::make_unique<TPXValueSinkPin<S>>(Owner);
 }
 
 TEST_F(PinTest, AValueStreamsGuidIsItsOwn) {
   struct TCase {
     const char* What;
-    TPXPin* (*First)(cp::TComponent*);
-    TPXPin* (*Second)(cp::TComponent*);
-    TPXPin* (*FirstAgain)(cp::TComponent*);  // another pin of the first stream
+    TPinMaker First;
+    TPinMaker Second;
+    TPinMaker FirstAgain;  // another pin of the first stream
     const char* Message;
   };
   const TCase Cases[] = {
@@ -527,8 +528,7 @@ TEST_F(PinTest, AValueStreamsGuidIsItsOwn) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
     cp::TComponent Owner(nullptr);
-    TPXPin* First = C.First(&Owner);
-    const int32_t Made = Owner.ComponentCount();
+    std::unique_ptr<TPXPin> First = C.First(&Owner);
     for (int Attempt = 0; Attempt < 2; ++Attempt) {
       try {
         C.Second(&Owner);
@@ -536,22 +536,26 @@ TEST_F(PinTest, AValueStreamsGuidIsItsOwn) {
       } catch (const cp::EInvalidOperation& E) {
         EXPECT_EQ(E.Message(), C.Message);
       }
-      EXPECT_EQ(Owner.ComponentCount(), Made) << "the refused pin leaves nothing behind";
     }
     // The first stream keeps its GUID, also once its pins are gone; it may have any number.
-    cp::Free(First);
+    First.reset();
     EXPECT_THROW(C.Second(&Owner), cp::EInvalidOperation);
-    for (int I = 0; I < 3; ++I) EXPECT_NO_THROW(C.FirstAgain(&Owner));
-    EXPECT_NO_THROW(C.First(&Owner));
+    std::vector<std::unique_ptr<TPXPin>> More;
+    for (int I = 0; I < 3; ++I) EXPECT_NO_THROW(More.push_back(C.FirstAgain(&Owner)));
+    EXPECT_NO_THROW(More.push_back(C.First(&Owner)));
   }
 }
 
 // The user's case: had both pins been made, the sink of strings would have been handed the
-// source's double. The source made first keeps working for its own sinks.
+// source's double. The component that would have held the sink is not made; the source made
+// first keeps working for its own sinks.
 TEST_F(PinTest, ASinkOfACopiedGuidIsNeverHandedAnotherType) {
   cp::TComponent Owner(nullptr);
   TValueSender<TClashDoubles1> Sender(&Owner);
-  EXPECT_THROW(TValueReceiver<TClashStrings1> Wrong(&Owner), cp::EInvalidOperation);
+  const int32_t Components = Owner.ComponentCount();
+  EXPECT_THROW(cp::TComponent::Create<TValueReceiver<TClashStrings1>>(&Owner),
+               cp::EInvalidOperation);
+  EXPECT_EQ(Owner.ComponentCount(), Components) << "the receiver is not left in its owner";
   TValueReceiver<TClashDoubles1> Right(&Owner);
   ASSERT_TRUE(Right.Input()->Connect(Sender.Output()));
   const double Value = 2.5;
