@@ -1,6 +1,7 @@
 #include <plexa/pins/Naming.h>
 
 #include <charconv>
+#include <cstdint>
 #include <vector>
 
 #include <plexa/pins/Pin.h>
@@ -15,11 +16,26 @@
 
 namespace plexa {
 
-bool InheritsFromClassName(const cp::TObject* Obj, std::string_view ClassName) {
-  if (!Obj) return false;
-  for (cp::TClass K = &Obj->ClassType(); K; K = K->Parent)
+namespace {
+
+bool BearsClassName(cp::TClass K, std::string_view ClassName) {
+  for (; K; K = K->Parent)
     if (K->Name == ClassName) return true;
   return false;
+}
+
+// BearsClassName(K, "TPXPin"), kept per class: the lookups by name ask it of every object that
+// a component publishes.
+detail::TClassMemo<bool> PinClassNames;
+
+bool BearsPinClassName(const cp::TClassInfo& K) {
+  return PinClassNames.Get(K, [](const cp::TClassInfo& C) { return BearsClassName(&C, "TPXPin"); });
+}
+
+}  // namespace
+
+bool InheritsFromClassName(const cp::TObject* Obj, std::string_view ClassName) {
+  return Obj && BearsClassName(&Obj->ClassType(), ClassName);
 }
 
 namespace {
@@ -30,12 +46,13 @@ namespace {
 template <class P, class L>
 void ForEachPinProperty(cp::TComponent* C, std::string_view BaseClassName, P&& OnPin, L&& OnList) {
   const auto& Props = cp::GetPropInfos(C->ClassType());
+  const bool PinName = BaseClassName == "TPXPin";
   try {
     for (const cp::TPropInfo* Prop : Props) {
       if (Prop->Kind != cp::tkClass) continue;
       cp::TObject* Value = cp::GetObjectProp(*C, *Prop);
       if (!Value) continue;
-      if (InheritsFromClassName(Value, BaseClassName))
+      if (PinName ? BearsPinClassName(Value->ClassType()) : InheritsFromClassName(Value, BaseClassName))
         OnPin(*Prop, Value);
       else if (auto* List = cp::CachedCast<TPXPinList>(Value))
         OnList(*Prop, *List);

@@ -5,6 +5,12 @@
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>
 
+#include <typeinfo>
+
+#if defined(PLX_TEST_SEAMS)
+#include <plexa/pins/tests/Seams.h>
+#endif
+
 namespace plexa {
 
 const cp::TClassInfo& TPXPin::StaticClass() {
@@ -47,13 +53,8 @@ bool TPXPin::Supports(TPXPin* Other, const cp::TGUID& StreamType) {
 bool TPXPin::MatchesStreamType(TPXPin* Pin) {
   if (StreamTypes->Count() == 0) return true;
   if (!Pin) return false;
-  TPinWatch Watch(this, Pin);
-  for (int32_t I = 0; I < StreamTypes->Count(); ++I) {
-    const bool Supported = Supports(Pin, StreamTypes->StreamTypeAt(I));
-    if (!Watch.Alive()) return false;
-    if (Supported) return true;
-  }
-  return false;
+  bool Alive;
+  return FirstTypeSupportedBy(Pin, Alive) >= 0;  // -1 also when a query freed either pin
 }
 
 bool TPXPin::IsCompatibleWith(TPXPin* Pin) {
@@ -85,16 +86,37 @@ void TPXPin::AddStreamType(const cp::TGUID& StreamType, TPXStreamHandler Handler
 int32_t TPXPin::FirstTypeSupportedBy(TPXPin* Other, bool& Alive) {
   Alive = true;
   if (!Other) return -1;
+  TPinType& Types = *StreamTypes;
+  // A sink whose class answers from its tables is asked nothing that runs code: the answer
+  // depends on its class and on these entries alone.
+  const std::type_info* Class = nullptr;
+  if (Other->FSinkPin && static_cast<TPXSinkPin*>(Other)->KeepsQuery()) {
+    Class = &typeid(*Other);
+    bool Kept = Types.FAskedClass == Class && Types.FAskedCount == Types.Count();
+#if defined(PLX_TEST_SEAMS)
+    if (detail::KeptAnswersOutliveNewTypes) Kept = Types.FAskedClass == Class;
+#endif
+    if (Kept) return Types.FAskedFound;
+  }
   TPinWatch Watch(this, Other);
-  for (int32_t I = 0; I < StreamTypes->Count(); ++I) {
-    const bool Supported = Supports(Other, StreamTypes->StreamTypeAt(I));
+  int32_t Found = -1;
+  for (int32_t I = 0; I < Types.Count(); ++I) {
+    const bool Supported = Supports(Other, Types.StreamTypeAt(I));
     if (!Watch.Alive()) {
       Alive = false;
       return -1;
     }
-    if (Supported) return I;
+    if (Supported) {
+      Found = I;
+      break;
+    }
   }
-  return -1;
+  if (Class) {
+    Types.FAskedClass = Class;
+    Types.FAskedCount = Types.Count();
+    Types.FAskedFound = Found;
+  }
+  return Found;
 }
 
 TPXStreamHandler TPXPin::HandlerAt(int32_t At) const {

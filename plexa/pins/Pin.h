@@ -142,6 +142,9 @@ class TPXPin : public cp::TPersistent, public IPXPin {
   std::string StreamNameFor(TPXPin* Other);
   /// The place in StreamTypes of the first own stream type that Other supports (-1: none, or
   /// Other is nil); Alive is cleared when a query freed either pin, and then nothing is read.
+  /// When Other is a sink whose class answers queries from its tables (TPXSinkPin::KeepsQuery),
+  /// which runs nothing and answers alike every time, the answer is kept for that class until a
+  /// stream type is added, and asked again it is not searched for.
   int32_t FirstTypeSupportedBy(TPXPin* Other, bool& Alive);
   /// What FindHandlerFor answers for that place.
   TPXStreamHandler HandlerAt(int32_t At) const;
@@ -158,6 +161,11 @@ class TPXPin : public cp::TPersistent, public IPXPin {
   cp::TList<TPXPin*> Dependents;          ///< pins told to forget this one when it dies
   /// The watch of TPinWatch: the base destructor writes 0 where it points, whatever the class.
   int32_t* LifeWatch = nullptr;
+
+ protected:
+  /// Set while the pin is a TPXSinkPin (from its constructor to its destructor), so that the
+  /// searches of stream types tell a sink from other pins without a cast.
+  bool FSinkPin = false;
 };
 
 /// Watches one or two pins (either may be nil) across a call into code that pin classes may

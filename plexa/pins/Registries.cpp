@@ -4,6 +4,7 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <plexa/pins/Naming.h>
@@ -38,28 +39,18 @@ void RaiseNoRegistries() {
 
 namespace {
 
-// What the root tests ask of a class, kept per class: a class does not change. Plain data, so
-// that it serves until the program's very end.
+// What the root tests ask of a class, kept per class.
 enum : uint8_t { ckApplication = 1, ckOwnRoot = 2 /* a data module or a form */ };
-struct TClassKinds {
-  const cp::TClassInfo* Class;
-  uint8_t Kinds;
-};
-TClassKinds ClassKindsSeen[32];
+detail::TClassMemo<uint8_t> ClassKinds;
 
 uint8_t KindsOf(const cp::TClassInfo& K) {
-  // Class descriptions lie at regular distances: the address is mixed before it picks a slot.
-  const uint64_t Mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&K)) * 0x9E3779B97F4A7C15u;
-  TClassKinds& Seen = ClassKindsSeen[Mixed >> 59];
-  if (Seen.Class != &K) {
-    Seen.Class = &K;
-    Seen.Kinds = (K.InheritsFrom(&cp::TApplication::StaticClass()) ? ckApplication : 0) |
-                 (K.InheritsFrom(&cp::TDataModule::StaticClass()) ||
-                          K.InheritsFrom(&cp::TCustomForm::StaticClass())
-                      ? ckOwnRoot
-                      : 0);
-  }
-  return Seen.Kinds;
+  return ClassKinds.Get(K, [](const cp::TClassInfo& C) -> uint8_t {
+    return (C.InheritsFrom(&cp::TApplication::StaticClass()) ? ckApplication : 0) |
+           (C.InheritsFrom(&cp::TDataModule::StaticClass()) ||
+                    C.InheritsFrom(&cp::TCustomForm::StaticClass())
+                ? ckOwnRoot
+                : 0);
+  });
 }
 
 // Whether C is its own root (see RootOwner).
@@ -184,7 +175,10 @@ struct TBookkeeping {
   std::vector<cp::TComponent*> Roots, LastRoots;  // of the pass under way, and of the last
   uint64_t NextSeq = 0;
   uint64_t Pass = 0;        // the number of the pass under way or of the last one
-  bool DesignSeen = false;  // design-time passes look at varying roots: retry everything
+  // The components that were put in design state and have not left it nor been destroyed.
+  // While there are any, passes retry everything: design-time passes look at varying roots.
+  std::unordered_set<const cp::TComponent*> Designing;
+  bool DesignSeen() const { return !Designing.empty(); }
   bool WalkedRoots = false, WalkedLists = false;  // kinds the pass under way has walked
 };
 TBookkeeping* Books = nullptr;
@@ -278,7 +272,8 @@ void EverythingDue() {
 void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) {
   F.Count = 0;
   const auto Add = [&](std::string_view Part) {
-    const auto It = Books->Waiting.try_emplace(std::string(Part)).first;  // one hash either way
+    auto It = Books->Waiting.find(Part);  // most names wait under a name already awaited
+    if (It == Books->Waiting.end()) It = Books->Waiting.try_emplace(std::string(Part)).first;
     std::vector<TWait>& List = It->second;
     F.In[F.Count] = &*It;
     F.At[F.Count] = List.size();
@@ -362,7 +357,16 @@ void BranchLeft(const cp::TComponent* C) {
 void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
   if (!Books) return;
   if (Change == cp::TComponentChange::ccShown) detail::Rootless = false;  // a root to visit
-  if (Change == cp::TComponentChange::ccDesigning) Books->DesignSeen = true;
+  if (Change == cp::TComponentChange::ccDesigning) {
+    if (C->IsDesigning())
+      Books->Designing.insert(C);
+    else
+      Books->Designing.erase(C);
+  } else if (Change == cp::TComponentChange::ccRemoved && C->IsDestroying()) {
+    // An owner takes each component out before it frees it. One freed without an owner is not
+    // heard of: it keeps passes retrying everything, as they did while it lived.
+    Books->Designing.erase(C);
+  }
   if (Books->Members.empty()) return;  // nothing waits
   switch (Change) {
     case cp::TComponentChange::ccRemoved:
@@ -444,7 +448,8 @@ bool Add(cp::TList<T*>* Registry, T* Member, TKind Kind, bool Due = true) {
 // Whether a pass may find Name under a root other than its pin's own: there it must read root
 // "." component "." entry.
 bool MayReachOtherRoots(std::string_view Name) {
-  return std::count(Name.begin(), Name.end(), '.') >= 2;
+  const size_t Dot = Name.find('.');
+  return Dot != std::string_view::npos && Name.find('.', Dot + 1) != std::string_view::npos;
 }
 
 // Takes Obj out of Registry when it is the member registered as Seq (0: whichever).
@@ -509,7 +514,7 @@ void ForgetRetried() {
   const uint64_t Pass = Books->Pass;
   for (TKind Kind : {Sink, Source, List}) {
     const bool Walked =
-        !Books->DesignSeen && (Kind == List ? Books->WalkedLists : Books->WalkedRoots);
+        !Books->DesignSeen() && (Kind == List ? Books->WalkedLists : Books->WalkedRoots);
     std::erase_if(Books->Due[Kind].Entries, [&](const TDueList::TEntry& E) {
       TMember* M = Named(E);
       if (!M) return true;
@@ -691,7 +696,7 @@ void ResolutionPass(cp::TComponent* C) {
       }
     B.LastRoots = B.Roots;
   }
-  if (B.DesignSeen) EverythingDue();
+  if (B.DesignSeen()) EverythingDue();
   ++B.Pass;
   B.WalkedRoots = B.WalkedLists = false;
   if (!C)
@@ -700,7 +705,7 @@ void ResolutionPass(cp::TComponent* C) {
     ForEachPassRoot(C, [](cp::TComponent* R) { ResolvePendingIn(R); });
   if (!Books) return;  // a handler ended the framework
   ForgetRetried();
-  Quiet = !AnyDue() && !B.DesignSeen && !AllResolved && !B.Members.empty();
+  Quiet = !AnyDue() && !B.DesignSeen() && !AllResolved && !B.Members.empty();
   Rootless = !cp::Screen || (cp::Screen->CustomFormCount() == 0 && cp::Screen->DataModuleCount() == 0);
 }
 
@@ -719,6 +724,7 @@ TPassProc PassProc = nullptr;
 TLookupProc LookupProc = nullptr;
 bool ForgetFailedRetries = false;
 bool OneWalkTakesTheFirstType = false;
+bool KeptAnswersOutliveNewTypes = false;
 
 size_t PassCount() {
   return Books ? Books->Pass : 0;

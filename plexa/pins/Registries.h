@@ -62,6 +62,39 @@ extern bool RegistriesCreated;  ///< the three registries exist
 cp::TComponent* RootOwner(cp::TComponent* C);
 
 namespace detail {
+// An answer kept per class for the program's life: what a class is does not change. Plain data,
+// so that it serves until the very end; a class may take any of four places from where its
+// address points, so that the few classes a program asks about do not push each other out.
+template <class T>
+class TClassMemo {
+ public:
+  template <class F>
+  T Get(const cp::TClassInfo& K, F&& Compute) {
+    // Class descriptions lie at regular distances: the address is mixed before it picks a place.
+    const size_t Home = static_cast<size_t>(
+        (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&K)) * 0x9E3779B97F4A7C15u) >> 58);
+    for (size_t I = 0; I < 4; ++I) {
+      TSlot& S = FSlots[(Home + I) % 64];
+      if (S.Class == &K) return S.Value;
+      if (!S.Class) return Keep(S, K, Compute);
+    }
+    return Keep(FSlots[Home], K, Compute);  // all four taken: the first gives way
+  }
+
+ private:
+  struct TSlot {
+    const cp::TClassInfo* Class = nullptr;
+    T Value{};
+  };
+  template <class F>
+  static T Keep(TSlot& S, const cp::TClassInfo& K, F& Compute) {
+    S.Value = Compute(K);
+    S.Class = &K;
+    return S.Value;
+  }
+  TSlot FSlots[64];
+};
+
 void ResolutionPass(cp::TComponent* C);
 bool WatchedPass(cp::TComponent* C, int32_t*& Watch);
 [[noreturn]] void RaiseNoRegistries();

@@ -16,7 +16,9 @@ const cp::TClassInfo& TPXSinkPin::StaticClass() {
   return Info;
 }
 
-TPXSinkPin::TPXSinkPin(cp::TComponent* AOwner) : TPXPin(AOwner) {}
+TPXSinkPin::TPXSinkPin(cp::TComponent* AOwner) : TPXPin(AOwner) {
+  FSinkPin = true;
+}
 
 bool TPXSinkPin::NoteClass(const std::type_info& Type) const {
   // A class without CP_CLASS of its own answers its parent's information, which does not know
@@ -62,6 +64,7 @@ TPXSinkPin::~TPXSinkPin() {
   Watchers.Clear();
   LinkChecks.Clear();
   if (DestroyWatch) *DestroyWatch = 0;
+  FSinkPin = false;  // no longer a sink while TPXPin's destructor runs
 }
 
 void TPXSinkPin::Assign(cp::TPersistent* Source) {

@@ -89,41 +89,45 @@ void TPXSourcePin::Disconnect() {
 
 TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   cp::CheckGuiThread("SendData");
-  // A handler may free this pin: then the send stops without touching it again. A send inside
-  // another one on the same pin watches through the outer one's flag. The outermost send writes
-  // only constants to FSending, so that the end of one pass does not hold up the next one.
+  // A handler may free this pin: its destructor clears the innermost send's flag, which tells
+  // the outer ones in turn.
   int32_t Alive = 1;
   int32_t* const Outer = Links.FSending;
-  const int32_t* const Watch = Outer ? Outer : &Alive;
-  if (!Outer) Links.FSending = &Alive;
+  Links.FSending = &Alive;
+  // The end of a send that returns early or raises; one that ends normally knows the pin lives.
   struct TSendEnd {
     TSinkLinks& Links;
-    const bool Outermost;
+    int32_t* const Outer;
     const int32_t& Alive;
+    bool Ended = false;
     ~TSendEnd() {
-      if (Outermost && Alive) Links.FSending = nullptr;
+      if (Ended) return;
+      if (Alive)
+        Links.FSending = Outer;
+      else if (Outer)
+        *Outer = 0;
     }
-  };
-  {
-    TSendEnd End{Links, !Outer, Alive};
-    if (!NoPassDue() && !ResolveBeforeLink()) return {};
-    if (!KeepsSinkAccessors()) {
-      if (!ServeThroughAccessors(Value, Extra, !Outer)) return {};
-    } else {
-      // The records read directly, pending links resolved before each one, as the accessors
-      // would. Places after the last live link are empty.
-      for (size_t K = 0, Last = static_cast<size_t>(Links.FLast + 1); K < Last; ++K) {
-        if (K > 0 && !NoPassDue() && !ResolveBeforeLink()) return {};
-        const TSinkLink& L = Links.Record(K);
-        if (!L.Handler) continue;  // no handler for this sink, or the link was dropped
+  } End{Links, Outer, Alive};
+  if (!NoPassDue() && !ResolveBeforeLink()) return {};
+  if (!KeepsSinkAccessors()) {
+    if (!ServeThroughAccessors(Value, Extra, Alive, !Outer)) return {};
+  } else {
+    // The records read directly, pending links resolved before each one, as the accessors
+    // would. Places after the last live link are empty.
+    for (size_t K = 0, Last = static_cast<size_t>(Links.FLast + 1); K < Last; ++K) {
+      const TSinkLink& L = Links.Record(K);
+      if (L.Handler) {  // none for this sink, or the link was dropped
         const TPXHandlerResult R = L.Handler(
             &static_cast<IPXPin&>(*L.Sink), Value, Extra,
             K == static_cast<size_t>(Links.FLast) ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
-        if (!*Watch) return {};
+        if (!Alive) return {};
         if (R.Contains(hrPushBack) && !PushBack(K)) return {};
       }
+      if (K + 1 < Last && !NoPassDue() && !ResolveBeforeLink()) return {};
     }
   }
+  End.Ended = true;
+  Links.FSending = Outer;
   Links.DecayAndSort();
   return {};
 }
@@ -138,30 +142,30 @@ bool TPXSourcePin::PushBack(size_t At) {
   return true;
 }
 
-bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra, bool Outermost) {
-  TPinDestroyWatch Watch(DestroyWatch);
+bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra, const int32_t& Alive,
+                                         bool Outermost) {
   // Place K of the order is index K less the links dropped before it (counted only after a
   // drop, which no send since its start has made when it is the outermost one).
   if (Outermost && Links.FDropped > 0) Links.Compact();
   const int32_t N = SinkCount();
-  if (!Watch.Alive()) return false;
+  if (!Alive) return false;
   for (size_t K = 0, End = static_cast<size_t>(N + Links.FDropped); K < End; ++K) {
     if (K < Links.FOrder.size() && !Links.Record(K).Sink) continue;  // dropped
     const int32_t I = Links.IndexAt(K);
     const int32_t Count = SinkCount();
-    if (!Watch.Alive()) return false;
+    if (!Alive) return false;
     if (I >= Count) break;
     const TPXStreamHandler H = SinkHandler(I);
-    if (!Watch.Alive()) return false;
+    if (!Alive) return false;
     TPXSinkPin* S = SinkAt(I);
-    if (!Watch.Alive()) return false;
+    if (!Alive) return false;
     if (!H) continue;
     const TPXHandlerResult R =
         H(S, Value, Extra, I >= Count - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
-    if (!Watch.Alive()) return false;
+    if (!Alive) return false;
     if (R.Contains(hrPushBack) && (K >= Links.FOrder.size() || Links.Record(K).Sink))
       BumpPenalty(Links.IndexAt(K));
-    if (!Watch.Alive()) return false;
+    if (!Alive) return false;
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include <plexa/platform/core/ClassInfo.h>
 #include <plexa/platform/core/Guid.h>
@@ -77,10 +78,12 @@ struct TPinTypeEntry {
   TPXStreamHandler Handler;  ///< what serves it
 };
 
-/// The stream types of one pin, in registration order. Entries are only appended; when an
-/// identifier is registered twice every search stops at the first entry.
+/// The stream types of one pin, in registration order. Entries are only appended (the pin keeps
+/// the answer of its last search by their count); when an identifier is registered twice every
+/// search stops at the first entry.
 class TPinType : public cp::TObject {
   CP_CLASS(TPinType, cp::TObject)
+  friend class TPXPin;
 
  public:
   cp::TList<TPinTypeEntry> Entries;  ///< in registration order, the order of preference
@@ -95,6 +98,13 @@ class TPinType : public cp::TObject {
   cp::TGUID StreamTypeAt(int32_t Index) const { return Entries[Index].StreamType; }
   /// The handler of the entry at Index; EListError outside 0 .. Count - 1.
   TPXStreamHandler HandlerAt(int32_t Index) const { return Entries[Index].Handler; }
+
+ private:
+  // The last search's answer for a pin of a class that answers queries from its tables alone
+  // (TPXPin::FirstTypeSupportedBy): the class, the count of entries then, the place found.
+  const std::type_info* FAskedClass = nullptr;
+  int32_t FAskedCount = 0;
+  int32_t FAskedFound = -1;
 };
 
 /// A stream type's display name.

@@ -1,8 +1,9 @@
 // Linking a sink whose class answers interface queries from its tables: the source's handler for
 // the record, its stream name and its handler for the announcement come from one walk of the
-// source's stream types. Compared here with the three walks that a sink with a QueryInterface of
-// its own gets, on random stream types (a test-only build, Seams.h, plants a fault in the one
-// walk to show that the comparison sees it).
+// source's stream types, and the walk's answer is kept for the sink's class. Compared here with
+// the three walks that a sink with a QueryInterface of its own gets, and with plain walks, on
+// random stream types (a test-only build, Seams.h, plants a fault in each to show that the
+// comparison sees it).
 #include <plexa/pins/tests/Seams.h>
 #include <plexa/pins/tests/TestPins.h>
 #include <plexa/testcomponents/STestComponent.h>
@@ -175,6 +176,82 @@ TEST_F(NegotiationTest, AnAskingSinkIsAskedInEveryWalk) {
   EXPECT_EQ(K.Queries, 12);
   EXPECT_EQ(S.SinkHandler(0), S.Handler2());
   K.Connect(nullptr);
+}
+
+// The searches of a source's stream types keep their answer for a sink whose class answers from
+// its tables. Compared here with a plain search (the loop over the entries asking each) on random
+// asks: two sources whose stream types grow between asks, sinks of five classes that keep the
+// base query, their asking twins and a class without class information of its own. The asking
+// sinks are asked what the plain search asks, every time.
+int32_t PlainFirstType(TPXPin& Source, TPXPin* Sink) {
+  for (int32_t I = 0; I < Source.StreamTypes->Count(); ++I)
+    if (TPXPin::Supports(Sink, Source.StreamTypes->StreamTypeAt(I))) return I;
+  return -1;
+}
+
+bool SameAnswers(int Cases, std::string& Failure) {
+  const cp::TGUID Pool[] = {IValueStream::IID, IOtherStream::IID, IThirdStream::IID};
+  std::mt19937 Random(23);
+  for (int Case = 0; Case < Cases; ++Case) {
+    cp::TComponent Owner(nullptr);
+    TLogSource S1(&Owner, {}), S2(&Owner, {});
+    TLogSource* Sources[] = {&S1, &S2};
+    for (TLogSource* S : Sources)
+      for (int I = static_cast<int>(Random() % 3); I > 0; --I)
+        S->AddStreamType(Pool[Random() % 3], S->Handler1());
+    TValueSink A(&Owner);
+    TOtherSink B(&Owner);
+    TPlainSink C(&Owner);
+    TBothSink D(&Owner);
+    TUpstreamSink E(&Owner);
+    TUndeclared F(&Owner);
+    TAsking<TValueSink> AA(&Owner);
+    TAsking<TOtherSink> AB(&Owner);
+    TAsking<TBothSink> AD(&Owner);
+    TPXSinkPin* Sinks[] = {&A, &B, &C, &D, &E, &F, &AA, &AB, &AD};
+    int* Queries[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      &AA.Queries, &AB.Queries, &AD.Queries};
+    for (int Step = 0; Step < 16; ++Step) {
+      TLogSource& S = *Sources[Random() % 2];
+      if (Random() % 5 == 0) {
+        S.AddStreamType(Pool[Random() % 3], S.Handler2());
+        continue;
+      }
+      const size_t K = Random() % std::size(Sinks);
+      const int Before = Queries[K] ? *Queries[K] : 0;
+      bool Alive = false;
+      const int32_t First = S.FirstTypeSupportedBy(Sinks[K], Alive);
+      const bool Matches = S.MatchesStreamType(Sinks[K]);
+      const int Asked = Queries[K] ? *Queries[K] - Before : 0;
+      const int32_t Plain = PlainFirstType(S, Sinks[K]);
+      const int32_t Count = S.StreamTypes->Count();
+      const bool PlainMatches = Count == 0 || Plain >= 0;
+      const int PlainAsked = Queries[K] ? 2 * (Plain >= 0 ? Plain + 1 : Count) : 0;
+      if (!Alive || First != Plain || Matches != PlainMatches || Asked != PlainAsked) {
+        Failure = "case " + std::to_string(Case) + ", step " + std::to_string(Step) + ", sink " +
+                  std::to_string(K) + ": first type " + std::to_string(First) + " (plain " +
+                  std::to_string(Plain) + "), matches " + std::to_string(Matches) + " (plain " +
+                  std::to_string(PlainMatches) + "), queries " + std::to_string(Asked) +
+                  " (plain " + std::to_string(PlainAsked) + ")";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TEST_F(NegotiationTest, KeptAnswersAreThoseOfThePlainSearch) {
+  std::string Failure;
+  EXPECT_TRUE(SameAnswers(400, Failure)) << Failure;
+}
+
+TEST_F(NegotiationTest, TheComparisonOfKeptAnswersCatchesAPlantedFault) {
+  detail::KeptAnswersOutliveNewTypes = true;
+  std::string Failure;
+  const bool Same = SameAnswers(400, Failure);
+  detail::KeptAnswersOutliveNewTypes = false;
+  EXPECT_FALSE(Same);
+  EXPECT_NE(Failure, "");
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ extern bool ForgetFailedRetries;
 // walk of the source's stream types) with linking one that asks its own catches it: the one walk
 // takes the source's first stream type whether the sink supports it or not.
 extern bool OneWalkTakesTheFirstType;
+// Another, for the comparison of the stream-type searches that keep their answer per asked class
+// with plain searches: a kept answer is used after stream types were added.
+extern bool KeptAnswersOutliveNewTypes;
 
 // How many resolution passes have begun (passes that return at once are not counted).
 size_t PassCount();

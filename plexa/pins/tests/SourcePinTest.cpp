@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <utility>
 
 namespace plexa::test {
 namespace {
@@ -440,6 +441,7 @@ TEST_F(SourcePinTest, AHandlerMayChangeTheLinksOfTheSendingSource) {
     THost* Host = nullptr;
     std::map<char, TValueSink*> Sinks;
     std::string Log;
+    std::function<void(TRun&)> Then;  // what the next handler to run does, once
     void Unlink(char L) { Sinks.at(L)->Connect(nullptr); }
     void Free(char L) {
       delete Sinks.at(L);
@@ -473,6 +475,12 @@ TEST_F(SourcePinTest, AHandlerMayChangeTheLinksOfTheSendingSource) {
        ""},
       {"send again", "ABC", 'B', [](TRun& R) { R.Host->Output->SendData(2, 0); },
        "A:0 B:0 A:0 B:0 C:2 C:2", "C:0 B:0 A:2"},
+      {"free the source's component in a send inside the send", "ABC", 'B',
+       [](TRun& R) {
+         R.Then = [](TRun& R) { R.FreeSource(); };
+         R.Host->Output->SendData(2, 0);
+       },
+       "A:0 B:0 A:0", ""},
       {"all of them", "ABCDE", 'C',
        [](TRun& R) {
          R.Unlink('C');
@@ -504,6 +512,7 @@ TEST_F(SourcePinTest, AHandlerMayChangeTheLinksOfTheSendingSource) {
         const char L = dynamic_cast<TValueSink*>(Pin)->Label;
         R.Log += (R.Log.empty() ? "" : " ") + std::string(1, L) + ':' +
                  std::to_string(Flags.ToBits());
+        if (R.Then && !Flags.Contains(dfLinked)) return std::exchange(R.Then, nullptr)(R);
         if (L == C.At && !Acted && !Flags.Contains(dfLinked)) {
           Acted = true;
           C.Act(R);

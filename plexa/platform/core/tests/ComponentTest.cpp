@@ -1,7 +1,9 @@
 #include <plexa/platform/core/Component.h>
+#include <plexa/platform/core/Text.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -250,6 +252,58 @@ TEST(ComponentTest, NamedWalkVisitsWhatAFullWalkFindsInTheSameOrder) {
       }
     }
   }
+}
+
+// The name index (hashed eight bytes at a step, letters folded) against a walk of the components
+// asking SameText and, for the exact lookup, ==. Random names of 1 to 20 letters, digits and
+// underscores, many sharing beginnings, asked as written, in other letter cases, one byte off and
+// with bytes that only the folded hash confuses ('@' and '`', '[' and '{'). A walk that ignores
+// letter case no more (a fault the index must not have) answers otherwise for these queries.
+int IndexMismatches(bool FoldingWalk) {
+  std::mt19937 Random(41);
+  const std::string Chars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+  int Mismatches = 0;
+  for (int Round = 0; Round < 20; ++Round) {
+    TComponent Owner(nullptr);
+    std::vector<TComponent*> All;
+    for (int I = 0; I < 200; ++I) {
+      std::string Name(1, Chars[Random() % 53]);  // a letter or '_' first
+      const size_t Length = 1 + Random() % 20;
+      if (!All.empty() && Random() % 2) Name = All[Random() % All.size()]->Name().substr(0, Length);
+      while (Name.size() < Length) Name += Chars[Random() % Chars.size()];
+      auto* C = new TComponent(&Owner);
+      try {
+        C->SetName(Name);
+      } catch (const EComponentError&) {  // taken in another letter case
+        delete C;
+        continue;
+      }
+      All.push_back(C);
+    }
+    for (int Q = 0; Q < 400; ++Q) {
+      std::string Query = All[Random() % All.size()]->Name();
+      for (char& Ch : Query) {
+        const int Change = static_cast<int>(Random() % 8);
+        if (Change == 0 && std::isalpha(static_cast<unsigned char>(Ch))) Ch ^= 0x20;
+        if (Change == 1 && Q % 4 == 0) Ch = "@`[{"[Random() % 4];
+      }
+      if (Q % 5 == 0) Query += Chars[Random() % Chars.size()];
+      TComponent* Folded = nullptr;
+      TComponent* Exact = nullptr;
+      for (TComponent* C : All) {
+        if (FoldingWalk ? SameText(C->Name(), Query) : C->Name() == Query) Folded = C;
+        if (C->Name() == Query) Exact = C;
+      }
+      if (Owner.FindComponent(Query) != Folded) ++Mismatches;
+      if (Owner.FindComponentExact(Query) != Exact) ++Mismatches;
+    }
+  }
+  return Mismatches;
+}
+
+TEST(ComponentTest, TheNameIndexAnswersAsAWalkOfTheComponents) {
+  EXPECT_EQ(IndexMismatches(true), 0);
+  EXPECT_GT(IndexMismatches(false), 0);
 }
 
 }  // namespace
