@@ -3,7 +3,8 @@
 // the same form with its link properties left out, which is what making the components costs.
 // Also freeing such a form, SendData of a clock linked to N labels while a name that never
 // resolves waits in another loaded form, against the same with nothing pending, and SendData
-// with no form on the screen, the pins' root a component of no owner against a data module.
+// with no form on the screen, the pins' root a component of no owner against a data module; and
+// SendData while names wait, with and without a design root made and freed before.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <plexa/pins/Diagnostics.h>
+#include <plexa/platform/forms/Design.h>
 #include <plexa/platform/forms/Forms.h>
 #include <plexa/platform/streaming/FormStreaming.h>
 #include <plexa/platform/widgetsets/headless/HeadlessWidgetSet.h>
@@ -140,6 +143,34 @@ void BM_SendDataWhileANameWaits(benchmark::State& State) {
   Form->Free();
 }
 BENCHMARK(BM_SendDataWhileANameWaits)->ArgNames({"N", "waiting"})->ArgsProduct({{1000}, {0, 1}});
+
+// SendData of a clock linked to 16 labels while another loaded form holds `waiting` labels whose
+// stored source names match nothing, with or without a design root made and freed before: once
+// it is gone, sending costs what it costs with the names waiting and no design root ever made.
+void BM_SendDataAfterADesignRoot(benchmark::State& State) {
+  TEnvironment Env;
+  const int Waiting = static_cast<int>(State.range(0));
+  auto* Form = cp::TCustomForm::CreateNew<TBenchForm>(cp::Application);
+  cp::ReadComponentFromBytes(Form, Description(16, SinksOnly));
+  std::string Strays = "object Form2: TBenchForm\n";
+  for (int I = 1; I <= Waiting; ++I)
+    Strays += "  object Stray" + std::to_string(I) + ": TSTestLabelComponent\n    Input.SourcePin = Nowhere" +
+              std::to_string(I) + ".Output\n  end\n";
+  auto* Other = cp::TCustomForm::CreateNew<TBenchForm>(cp::Application);
+  cp::ReadComponentFromBytes(Other, cp::ObjectTextToBinary(Strays + "end\n"));
+  if (State.range(1)) cp::Free(cp::CreateDesignRoot(cp::Application, "TForm9", false));
+  auto* Clock = dynamic_cast<plexa::TSTestClockComponent*>(Form->FindComponent("Clock1"));
+  plexa::TPXSourcePin* Output = Clock->Output();
+  if (Output->SinkCount() != 16 || plexa::UnresolvedLinks().size() != static_cast<size_t>(Waiting))
+    State.SkipWithError("not set up");
+  for (auto _ : State) benchmark::DoNotOptimize(Output->SendData(1, 0));
+  State.SetItemsProcessed(State.iterations() * 16);
+  Other->Free();
+  Form->Free();
+}
+BENCHMARK(BM_SendDataAfterADesignRoot)
+    ->ArgNames({"waiting", "design_root"})
+    ->ArgsProduct({{0, 2000}, {0, 1}});
 
 // SendData of a source linked to 16 sinks, nothing pending and no form on the screen; arg 0:
 // whether the pins' root is a data module (on the screen) or a component of no owner, which no
