@@ -176,7 +176,9 @@ struct TBookkeeping {
   uint64_t NextSeq = 0;
   uint64_t Pass = 0;        // the number of the pass under way or of the last one
   // The components that were put in design state and have not left it nor been destroyed.
-  // While there are any, passes retry everything: design-time passes look at varying roots.
+  // While there are any, no pass leaves the registries quiet: a design-time pass looks at the
+  // roots of its component, which vary, and the next pass must run to compare its roots with
+  // them (see ResolutionPass).
   std::unordered_set<const cp::TComponent*> Designing;
   bool DesignSeen() const { return !Designing.empty(); }
   bool WalkedRoots = false, WalkedLists = false;  // kinds the pass under way has walked
@@ -508,13 +510,11 @@ void WalkDue(cp::TList<T*>& Registry, TKind Kind, F Retry) {
 }
 
 // After a pass that completed: what was due before it began has been retried in every walk.
-// Also drops the entries of members that left. At design time nothing is let go: every pass
-// retries everything.
+// Also drops the entries of members that left.
 void ForgetRetried() {
   const uint64_t Pass = Books->Pass;
   for (TKind Kind : {Sink, Source, List}) {
-    const bool Walked =
-        !Books->DesignSeen() && (Kind == List ? Books->WalkedLists : Books->WalkedRoots);
+    const bool Walked = Kind == List ? Books->WalkedLists : Books->WalkedRoots;
     std::erase_if(Books->Due[Kind].Entries, [&](const TDueList::TEntry& E) {
       TMember* M = Named(E);
       if (!M) return true;
@@ -696,7 +696,6 @@ void ResolutionPass(cp::TComponent* C) {
       }
     B.LastRoots = B.Roots;
   }
-  if (B.DesignSeen()) EverythingDue();
   ++B.Pass;
   B.WalkedRoots = B.WalkedLists = false;
   if (!C)

@@ -4,7 +4,8 @@
 // Also freeing such a form, SendData of a clock linked to N labels while a name that never
 // resolves waits in another loaded form, against the same with nothing pending, and SendData
 // with no form on the screen, the pins' root a component of no owner against a data module; and
-// SendData while names wait, with and without a design root made and freed before.
+// SendData while names wait, with and without a design root made and freed before; and pending
+// names read, written and freed in a design root against a form.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -171,6 +172,43 @@ void BM_SendDataAfterADesignRoot(benchmark::State& State) {
 BENCHMARK(BM_SendDataAfterADesignRoot)
     ->ArgNames({"waiting", "design_root"})
     ->ArgsProduct({{0, 2000}, {0, 1}});
+
+// Reading, writing and freeing a form of N labels whose stored source names match nothing
+// (step 0, 1, 2), into a form or a design root (design 0, 1): a designer's check of a form
+// with misspelt names. Design-time passes retry what is due only, as run-time ones do.
+void BM_PendingNamesInADesignRoot(benchmark::State& State) {
+  TEnvironment Env;
+  const int N = static_cast<int>(State.range(0));
+  const int64_t Step = State.range(1);
+  const bool Design = State.range(2) != 0;
+  std::string Text = "object Form1: TBenchForm\n";
+  for (int I = 1; I <= N; ++I)
+    Text += "  object Label" + std::to_string(I) + ": TSTestLabelComponent\n    Input.SourcePin = Nowhere" +
+            std::to_string(I) + ".Output\n  end\n";
+  const std::vector<uint8_t> Bytes = cp::ObjectTextToBinary(Text + "end\n");
+  for (auto _ : State) {
+    cp::TComponent* Root = Design ? cp::CreateDesignRoot(cp::Application, "TBenchForm", false)
+                                  : cp::TCustomForm::CreateNew<TBenchForm>(cp::Application);
+    auto Start = std::chrono::steady_clock::now();
+    cp::ReadComponentFromBytes(Root, Bytes);
+    auto Stop = std::chrono::steady_clock::now();
+    if (Step == 1) {
+      Start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(cp::WriteComponentToBytes(Root));
+      Stop = std::chrono::steady_clock::now();
+    } else if (Step == 2) {
+      Start = std::chrono::steady_clock::now();
+    }
+    cp::Free(Root);
+    if (Step == 2) Stop = std::chrono::steady_clock::now();
+    State.SetIterationTime(std::chrono::duration<double>(Stop - Start).count());
+  }
+}
+BENCHMARK(BM_PendingNamesInADesignRoot)
+    ->ArgNames({"N", "step", "design"})
+    ->ArgsProduct({{2000}, {0, 1, 2}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // SendData of a source linked to 16 sinks, nothing pending and no form on the screen; arg 0:
 // whether the pins' root is a data module (on the screen) or a component of no owner, which no
