@@ -356,6 +356,16 @@ void BranchLeft(const cp::TComponent* C) {
   for (int32_t I = 0; I < C->ComponentCount(); ++I) BranchLeft(C->Components(I));
 }
 
+// A pass visits R, which the last did not: under R's root only the names of the pins in it (it
+// is their own root) and names qualified with its name can find anything. Design-time passes
+// visit the roots of their component, so they come and go (a component freed from a designed
+// form is a root of its own): this keeps each such change to what it can touch.
+void RootInView(cp::TComponent* R) {
+  cp::TComponent* Root = RootOwner(R);
+  BranchLeft(Root);
+  if (!Root->Name().empty()) NameChanged(Root->Name());
+}
+
 void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
   if (!Books) return;
   if (Change == cp::TComponentChange::ccShown) detail::Rootless = false;  // a root to visit
@@ -690,10 +700,8 @@ void ResolutionPass(cp::TComponent* C) {
   RootsFor(C, B.Roots);
   if (C && !B.Roots.empty()) {
     for (cp::TComponent* R : B.Roots)
-      if (std::find(B.LastRoots.begin(), B.LastRoots.end(), R) == B.LastRoots.end()) {
-        EverythingDue();
-        break;
-      }
+      if (std::find(B.LastRoots.begin(), B.LastRoots.end(), R) == B.LastRoots.end())
+        RootInView(R);
     B.LastRoots = B.Roots;
   }
   ++B.Pass;
