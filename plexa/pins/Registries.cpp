@@ -201,7 +201,9 @@ struct TBookkeeping {
   uint64_t NextSeq = 0;
   uint64_t Pass = 0;        // the number of the pass under way or of the last one
   // The components that were put in design state and have not left it nor been destroyed.
-  // While there are any, passes retry everything: design-time passes look at varying roots.
+  // While there are any, no pass leaves the registries quiet: a design-time pass looks at the
+  // roots of its component, which vary, and the next pass must run to compare its roots with
+  // them (see ResolutionPass).
   std::unordered_set<const cp::TComponent*> Designing;
   bool DesignSeen() const { return !Designing.empty(); }
   bool WalkedRoots = false, WalkedLists = false;  // kinds the pass under way has walked
@@ -392,6 +394,16 @@ void BranchLeft(const cp::TComponent* C) {
   for (int32_t I = 0; I < C->ComponentCount(); ++I) BranchLeft(C->Components(I));
 }
 
+// A pass visits R, which the last did not: under R's root only the names of the pins in it (it
+// is their own root) and names qualified with its name can find anything. Design-time passes
+// visit the roots of their component, so they come and go (a component freed from a designed
+// form is a root of its own): this keeps each such change to what it can touch.
+void RootInView(cp::TComponent* R) {
+  cp::TComponent* Root = RootOwner(R);
+  BranchLeft(Root);
+  if (!Root->Name().empty()) NameChanged(Root->Name());
+}
+
 void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
   if (!Books) return;
   if (Change == cp::TComponentChange::ccShown) detail::Rootless = false;  // a root to visit
@@ -547,13 +559,11 @@ void WalkDue(cp::TList<T*>& Registry, TKind Kind, F Retry) {
 }
 
 // After a pass that completed: what was due before it began has been retried in every walk.
-// Also drops the entries of members that left. At design time nothing is let go: every pass
-// retries everything.
+// Also drops the entries of members that left.
 void ForgetRetried() {
   const uint64_t Pass = Books->Pass;
   for (TKind Kind : {Sink, Source, List}) {
-    const bool Walked =
-        !Books->DesignSeen() && (Kind == List ? Books->WalkedLists : Books->WalkedRoots);
+    const bool Walked = Kind == List ? Books->WalkedLists : Books->WalkedRoots;
     std::erase_if(Books->Due[Kind].Entries, [&](const TDueList::TEntry& E) {
       TMember* M = Named(E);
       if (!M) return true;
@@ -729,13 +739,10 @@ void ResolutionPass(cp::TComponent* C) {
   RootsFor(C, B.Roots);
   if (C && !B.Roots.empty()) {
     for (cp::TComponent* R : B.Roots)
-      if (std::find(B.LastRoots.begin(), B.LastRoots.end(), R) == B.LastRoots.end()) {
-        EverythingDue();
-        break;
-      }
+      if (std::find(B.LastRoots.begin(), B.LastRoots.end(), R) == B.LastRoots.end())
+        RootInView(R);
     B.LastRoots = B.Roots;
   }
-  if (B.DesignSeen()) EverythingDue();
   ++B.Pass;
   B.WalkedRoots = B.WalkedLists = false;
   if (!C)

@@ -3,7 +3,9 @@
 // the same form with its link properties left out, which is what making the components costs.
 // Also freeing such a form, SendData of a clock linked to N labels while a name that never
 // resolves waits in another loaded form, against the same with nothing pending, and SendData
-// with no form on the screen, the pins' root a component of no owner against a data module.
+// with no form on the screen, the pins' root a component of no owner against a data module; and
+// SendData while names wait, with and without a design root made and freed before; and pending
+// names read, written and freed in a design root against a form.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <plexa/pins/Diagnostics.h>
+#include <plexa/platform/forms/Design.h>
 #include <plexa/platform/forms/Forms.h>
 #include <plexa/platform/streaming/FormStreaming.h>
 #include <plexa/platform/widgetsets/headless/HeadlessWidgetSet.h>
@@ -140,6 +144,71 @@ void BM_SendDataWhileANameWaits(benchmark::State& State) {
   Form->Free();
 }
 BENCHMARK(BM_SendDataWhileANameWaits)->ArgNames({"N", "waiting"})->ArgsProduct({{1000}, {0, 1}});
+
+// SendData of a clock linked to 16 labels while another loaded form holds `waiting` labels whose
+// stored source names match nothing, with or without a design root made and freed before: once
+// it is gone, sending costs what it costs with the names waiting and no design root ever made.
+void BM_SendDataAfterADesignRoot(benchmark::State& State) {
+  TEnvironment Env;
+  const int Waiting = static_cast<int>(State.range(0));
+  auto* Form = cp::TCustomForm::CreateNew<TBenchForm>(cp::Application);
+  cp::ReadComponentFromBytes(Form, Description(16, SinksOnly));
+  std::string Strays = "object Form2: TBenchForm\n";
+  for (int I = 1; I <= Waiting; ++I)
+    Strays += "  object Stray" + std::to_string(I) + ": TSTestLabelComponent\n    Input.SourcePin = Nowhere" +
+              std::to_string(I) + ".Output\n  end\n";
+  auto* Other = cp::TCustomForm::CreateNew<TBenchForm>(cp::Application);
+  cp::ReadComponentFromBytes(Other, cp::ObjectTextToBinary(Strays + "end\n"));
+  if (State.range(1)) cp::Free(cp::CreateDesignRoot(cp::Application, "TForm9", false));
+  auto* Clock = dynamic_cast<plexa::TSTestClockComponent*>(Form->FindComponent("Clock1"));
+  plexa::TPXSourcePin* Output = Clock->Output();
+  if (Output->SinkCount() != 16 || plexa::UnresolvedLinks().size() != static_cast<size_t>(Waiting))
+    State.SkipWithError("not set up");
+  for (auto _ : State) benchmark::DoNotOptimize(Output->SendData(1, 0));
+  State.SetItemsProcessed(State.iterations() * 16);
+  Other->Free();
+  Form->Free();
+}
+BENCHMARK(BM_SendDataAfterADesignRoot)
+    ->ArgNames({"waiting", "design_root"})
+    ->ArgsProduct({{0, 2000}, {0, 1}});
+
+// Reading, writing and freeing a form of N labels whose stored source names match nothing
+// (step 0, 1, 2), into a form or a design root (design 0, 1): a designer's check of a form
+// with misspelt names. Design-time passes retry what is due only, as run-time ones do.
+void BM_PendingNamesInADesignRoot(benchmark::State& State) {
+  TEnvironment Env;
+  const int N = static_cast<int>(State.range(0));
+  const int64_t Step = State.range(1);
+  const bool Design = State.range(2) != 0;
+  std::string Text = "object Form1: TBenchForm\n";
+  for (int I = 1; I <= N; ++I)
+    Text += "  object Label" + std::to_string(I) + ": TSTestLabelComponent\n    Input.SourcePin = Nowhere" +
+            std::to_string(I) + ".Output\n  end\n";
+  const std::vector<uint8_t> Bytes = cp::ObjectTextToBinary(Text + "end\n");
+  for (auto _ : State) {
+    cp::TComponent* Root = Design ? cp::CreateDesignRoot(cp::Application, "TBenchForm", false)
+                                  : cp::TCustomForm::CreateNew<TBenchForm>(cp::Application);
+    auto Start = std::chrono::steady_clock::now();
+    cp::ReadComponentFromBytes(Root, Bytes);
+    auto Stop = std::chrono::steady_clock::now();
+    if (Step == 1) {
+      Start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(cp::WriteComponentToBytes(Root));
+      Stop = std::chrono::steady_clock::now();
+    } else if (Step == 2) {
+      Start = std::chrono::steady_clock::now();
+    }
+    cp::Free(Root);
+    if (Step == 2) Stop = std::chrono::steady_clock::now();
+    State.SetIterationTime(std::chrono::duration<double>(Stop - Start).count());
+  }
+}
+BENCHMARK(BM_PendingNamesInADesignRoot)
+    ->ArgNames({"N", "step", "design"})
+    ->ArgsProduct({{2000}, {0, 1, 2}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // SendData of a source linked to 16 sinks, nothing pending and no form on the screen; arg 0:
 // whether the pins' root is a data module (on the screen) or a component of no owner, which no

@@ -381,5 +381,17 @@ TEST_F(ResolutionDiffTest, CatchesAPlantedFault) {
   EXPECT_LE(Seed, Seeds) << "no scenario shows the fault";
 }
 
+// In designed forms too: their passes keep to what is due as well, so a member wrongly let go
+// shows there.
+TEST_F(ResolutionDiffTest, CatchesAPlantedFaultInDesignedForms) {
+  struct TPlant {
+    TPlant() { detail::ForgetFailedRetries = true; }
+    ~TPlant() { detail::ForgetFailedRetries = false; }
+  } Plant;
+  uint32_t Seed = 1;
+  while (Seed <= Seeds && Scenario(Seed, true) == PlainScenario(Seed, true)) ++Seed;
+  EXPECT_LE(Seed, Seeds) << "no scenario shows the fault";
+}
+
 }  // namespace
 }  // namespace plexa::test
