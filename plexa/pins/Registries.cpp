@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>
 #include <plexa/pins/StreamTypes.h>
+#include <plexa/platform/core/Text.h>
 #include <plexa/platform/forms/Forms.h>
 
 #if defined(PLX_TEST_SEAMS)
@@ -106,10 +108,22 @@ struct TWait {
 // Heterogeneous lookup, so that a part of a name is found without making a string of it.
 struct TNameHash {
   using is_transparent = void;
-  size_t operator()(std::string_view S) const { return std::hash<std::string_view>{}(S); }
+  size_t operator()(std::string_view S) const { return cp::NameHash(S); }
 };
-// The waiters under each component name, in no particular order.
-using TWaits = std::unordered_map<std::string, std::vector<TWait>, TNameHash, std::equal_to<>>;
+// The waits under one component name, in no particular order; the live ones are Items[Head]
+// on. The first live wait leaves by moving Head, without moving another wait into its place (a
+// pass retries names in the order they were filed, and the moved wait's member would be read
+// for nothing); the others leave as the last takes their place. A place counts from the first
+// wait ever kept here (Base: those dropped from the front), so that dropping the dead front
+// tells no wait of it. Most lists hold one wait or a few: a vector, not a deque.
+struct TWaitList {
+  std::vector<TWait> Items;
+  size_t Head = 0;  // Items before it have left
+  size_t Base = 0;  // the place of Items[0]
+  bool Empty() const { return Head == Items.size(); }
+  size_t Size() const { return Items.size() - Head; }
+};
+using TWaits = std::unordered_map<std::string, TWaitList, TNameHash, std::equal_to<>>;
 
 // Where one pending name is filed in Waiting: in one or two lists, at a place it is told when
 // it moves.
@@ -122,22 +136,33 @@ struct TFiled {
   TFiled& operator=(const TFiled&) = delete;
 };
 
+// What only a source's member keeps: its names one by one, by key.
+struct TSourceNames {
+  std::map<std::string, uint64_t, TNameKeyLess> Due;  // with the pass it became due in
+  std::unordered_map<std::string, TFiled, TNameHash, std::equal_to<>> Filed;
+};
+
+// Kept small (sinks are the many members, and a pass reads each one): what only sources need
+// lies apart.
 struct TMember {
   const cp::TComponent* Owner = nullptr;  // its key in Members
   const cp::TObject* Obj = nullptr;
   uint64_t Seq = 0;
   TKind Kind = Sink;
   // What is due, each with the pass during which it last became due: the member as a whole,
-  // or (sources) single names by key. Listed in Due while anything is.
+  // or (sources) single names (Names->Due). Listed in Due while anything is.
   bool Listed = false;
   bool Whole = false;
   uint64_t WholeSince = 0;
-  std::map<std::string, uint64_t, TNameKeyLess> DueNames;
   std::string SinkName;  // sinks: the name filed
   TFiled SinkFiled;
-  // Sources: filed names, by key.
-  std::unordered_map<std::string, TFiled, TNameHash, std::equal_to<>> SourceNames;
+  std::unique_ptr<TSourceNames> Names;  // sources: made with their first name
 };
+
+TSourceNames& NamesOf(TMember& M) {
+  if (!M.Names) M.Names = std::make_unique<TSourceNames>();
+  return *M.Names;
+}
 
 // The members of one registry with something due, by registration number. They mostly become
 // due in the order they came, so an entry is appended, and the list sorted only when one came
@@ -254,7 +279,7 @@ void MakeDue(TMember& M) {
 }
 
 void MakeNameDue(TMember& M, const std::string& Key) {
-  M.DueNames.insert_or_assign(Key, Books->Pass);
+  NamesOf(M).Due.insert_or_assign(Key, Books->Pass);
   ListDue(M);
 }
 
@@ -276,10 +301,10 @@ void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) 
   const auto Add = [&](std::string_view Part) {
     auto It = Books->Waiting.find(Part);  // most names wait under a name already awaited
     if (It == Books->Waiting.end()) It = Books->Waiting.try_emplace(std::string(Part)).first;
-    std::vector<TWait>& List = It->second;
+    TWaitList& List = It->second;
     F.In[F.Count] = &*It;
-    F.At[F.Count] = List.size();
-    List.push_back(TWait{&M, Key, &F, F.Count});
+    F.At[F.Count] = List.Base + List.Items.size();
+    List.Items.push_back(TWait{&M, Key, &F, F.Count});
     ++F.Count;
   };
   const size_t Dot = Name.find('.');
@@ -291,18 +316,27 @@ void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) 
   if (Dot2 != std::string_view::npos && Rest.substr(0, Dot2) != First) Add(Rest.substr(0, Dot2));
 }
 
-// Takes F's waits out of their lists; the last of a list takes the place of one that leaves,
-// and a list left empty goes.
+// Takes F's waits out of their lists; the last of a list takes the place of one that leaves
+// (unless it is the first), and a list left empty goes.
 void Unfile(TFiled& F) {
   for (int I = 0; I < F.Count; ++I) {
-    std::vector<TWait>& List = F.In[I]->second;
-    const size_t At = F.At[I];
-    if (At + 1 != List.size()) {
-      List[At] = List.back();
-      List[At].Filed->At[List[At].Slot] = At;
+    TWaitList& List = F.In[I]->second;
+    const size_t At = F.At[I] - List.Base;
+    if (At == List.Head) {
+      ++List.Head;
+      if (!List.Empty() && List.Head > List.Items.size() / 2) {  // drop the dead front
+        List.Items.erase(List.Items.begin(), List.Items.begin() + static_cast<std::ptrdiff_t>(List.Head));
+        List.Base += List.Head;
+        List.Head = 0;
+      }
+    } else {
+      if (At + 1 != List.Items.size()) {
+        TWait& Moved = List.Items[At] = List.Items.back();
+        Moved.Filed->At[Moved.Slot] = List.Base + At;
+      }
+      List.Items.pop_back();
     }
-    List.pop_back();
-    if (List.empty()) Books->Waiting.erase(Books->Waiting.find(F.In[I]->first));
+    if (List.Empty()) Books->Waiting.erase(Books->Waiting.find(F.In[I]->first));
   }
   F.Count = 0;
 }
@@ -318,23 +352,25 @@ void SyncSinkName(TMember& M) {
 
 // Files the source's name held under Key, unless it is filed; answers whether it was not.
 bool FileSourceName(TMember& M, const std::string& Key, const std::string& Name) {
-  auto [It, New] = M.SourceNames.try_emplace(Key);
+  auto [It, New] = NamesOf(M).Filed.try_emplace(Key);
   if (New) File(It->second, M, Name, &It->first);
   return New;
 }
 
 void DropSourceName(TMember& M, const std::string& Key) {
-  auto It = M.SourceNames.find(Key);
-  if (It == M.SourceNames.end()) return;
+  if (!M.Names) return;
+  auto It = M.Names->Filed.find(Key);
+  if (It == M.Names->Filed.end()) return;
   Unfile(It->second);
-  M.SourceNames.erase(It);
-  M.DueNames.erase(Key);
+  M.Names->Filed.erase(It);
+  M.Names->Due.erase(Key);
 }
 
 void DropWaits(TMember& M) {
   Unfile(M.SinkFiled);
-  for (auto& [Key, F] : M.SourceNames) Unfile(F);
-  M.SourceNames.clear();
+  if (!M.Names) return;
+  for (auto& [Key, F] : M.Names->Filed) Unfile(F);
+  M.Names->Filed.clear();
 }
 
 // A component named Name may have come within reach: what waits for that name is due. Nothing
@@ -342,7 +378,9 @@ void DropWaits(TMember& M) {
 void NameChanged(std::string_view Name) {
   const auto It = Books->Waiting.find(Name);
   if (It == Books->Waiting.end()) return;
-  for (const TWait& W : It->second) {
+  const TWaitList& List = It->second;
+  for (size_t I = List.Head; I < List.Items.size(); ++I) {
+    const TWait& W = List.Items[I];
     if (W.Key)
       MakeNameDue(*W.Member, *W.Key);
     else
@@ -493,8 +531,9 @@ const TPXNameList::value_type* NextName(const TPXSourcePin& Source, bool DueOnly
     const auto It = First ? Names.begin() : Names.upper_bound(Key);
     return It == Names.end() ? nullptr : &*It;
   }
-  for (auto D = First ? M->DueNames.begin() : M->DueNames.upper_bound(Key);
-       D != M->DueNames.end(); ++D) {
+  if (!M->Names) return nullptr;
+  const auto& Due = M->Names->Due;
+  for (auto D = First ? Due.begin() : Due.upper_bound(Key); D != Due.end(); ++D) {
     const auto It = Names.find(D->first);
     if (It != Names.end()) return &*It;  // else it went meanwhile
   }
@@ -530,8 +569,8 @@ void ForgetRetried() {
       if (!M) return true;
       if (!Walked) return false;
       if (M->Whole && M->WholeSince < Pass) M->Whole = false;
-      std::erase_if(M->DueNames, [Pass](const auto& N) { return N.second < Pass; });
-      M->Listed = M->Whole || !M->DueNames.empty();
+      if (M->Names) std::erase_if(M->Names->Due, [Pass](const auto& N) { return N.second < Pass; });
+      M->Listed = M->Whole || (M->Names && !M->Names->Due.empty());
       return !M->Listed;
     });
   }
@@ -744,7 +783,7 @@ size_t AwaitedNameCount() {
 size_t WaitersUnder(const std::string& ComponentName) {
   if (!Books) return 0;
   const auto It = Books->Waiting.find(ComponentName);
-  return It == Books->Waiting.end() ? 0 : It->second.size();
+  return It == Books->Waiting.end() ? 0 : It->second.Size();
 }
 
 }  // namespace detail
