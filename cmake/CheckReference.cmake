@@ -20,6 +20,11 @@ string(REPLACE "|" ";" INPUT "${INPUT}")
 file(REMOVE_RECURSE ${OUT}/html ${OUT}/xml)
 file(MAKE_DIRECTORY ${OUT})
 set(run "@INCLUDE = ${DOXYFILE}\nOUTPUT_DIRECTORY = ${OUT}\nWARN_LOGFILE = ${OUT}/warnings.log\n")
+# A check needs the warnings only: no graphs, one thread (doxygen 1.9.4 can hang while its
+# worker threads fork dot).
+if(GATE)
+  string(APPEND run "HAVE_DOT = NO\nNUM_PROC_THREADS = 1\nDOT_NUM_THREADS = 1\n")
+endif()
 if(INPUT)
   list(JOIN INPUT " " input)
   string(APPEND run "INPUT = ${input}\nSTRIP_FROM_PATH = ${STRIP}\n")

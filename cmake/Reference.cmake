@@ -56,7 +56,9 @@ endif()
 if(PLX_TESTS)
   # Without doxygen the tests are skipped, saying so.
   list(JOIN PLX_REFERENCE_CHECKED "|" gate)
-  add_test(NAME reference_documented COMMAND ${check} "-DGATE=${gate}" ${check_script})
+  # Into a folder of its own, so that a test run leaves the reference target's pages as they are.
+  add_test(NAME reference_documented COMMAND ${check} "-DGATE=${gate}"
+    -DOUT=${PROJECT_BINARY_DIR}/reference-gate ${check_script})
   add_test(NAME reference_check
     COMMAND ${CMAKE_COMMAND} -DDOXYGEN=${PLX_DOXYGEN} -DDOXYFILE=${PLX_REFERENCE_DIR}/Doxyfile
             -DCHECK=${CMAKE_CURRENT_LIST_DIR}/CheckReference.cmake
