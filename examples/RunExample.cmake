@@ -2,10 +2,11 @@
 # One step of the examples' tests; each fails with a message saying what went wrong. Steps:
 #   install       install the build into PREFIX, check what is there, and that uninstall removes it
 #   installed     the find_package example against PREFIX (KIND: the kind of library expected)
-#   pkgconfig     the same program built with pkg-config alone
+#   pkgconfig     the same program built with pkg-config alone, by the README's command line
 #   plugin        a plugin linking Plexa, loaded with dlopen by a program that does not
 #   subproject    the add_subdirectory example, with strict warnings on its own code
 #   subproject_qt the same configured with the Qt widget set on
+#   subproject_strict  everything Plexa builds as a subdirectory, under a parent's strict flags
 #   notests       Plexa configured on its own without its tests
 #   both          a static and a shared build installed into one prefix, each chosen in turn
 
@@ -57,6 +58,36 @@ function(expect_kind file kind)
     message(FATAL_ERROR "${file} does not load libplx_pins.so:\n${output}")
   elseif(kind STREQUAL "static" AND output MATCHES "libplx_")
     message(FATAL_ERROR "${file} loads Plexa's shared libraries:\n${output}")
+  endif()
+endfunction()
+
+# The README's pkg-config command lines, for each kind of library, as a user copies them.
+set(readme_static "c++ -std=c++20 main.cpp $(pkg-config --static --cflags --libs plexa-testcomponents plexa-ws-headless)")
+set(readme_shared "c++ -std=c++20 main.cpp $(pkg-config --cflags --libs plexa-testcomponents plexa-ws-headless) -Wl,-rpath,/opt/plexa/lib")
+
+# pkg_config_build(<kind> <prefix> <folder> [<name> <modules>]): runs the README's line for that
+# kind in the folder, against the prefix: for main.cpp there (giving a.out), or for <name>.cpp
+# with other modules (giving <name>); the compiler is CXX. Fails if the README no longer gives
+# that line.
+function(pkg_config_build kind prefix folder)
+  set(line "${readme_${kind}}")
+  file(READ ${README} readme)
+  string(FIND "${readme}" "\n    ${line}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "README.md does not give the line\n  ${line}")
+  endif()
+  if(ARGC GREATER 3)
+    string(REPLACE "main.cpp" "${ARGV3}.cpp -o ${ARGV3}" line "${line}")
+    string(REPLACE "plexa-testcomponents plexa-ws-headless" "${ARGV4}" line "${line}")
+  endif()
+  string(REPLACE "/opt/plexa" "${prefix}" line "${line}")
+  string(REGEX REPLACE "^c\\+\\+ " "${CXX} " line "${line}")
+  message("${line}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/lib/pkgconfig
+                          sh -c "${line}"
+                  WORKING_DIRECTORY ${folder} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${line}\nfailed (${rc}):\n${out}")
   endif()
 endfunction()
 
@@ -204,19 +235,35 @@ elseif(STEP STREQUAL "installed")
   endif()
 
 elseif(STEP STREQUAL "pkgconfig")
-  # As the README gives it: the compiler, the program and what pkg-config answers, nothing else.
+  # As the README gives it: the compiler, the program and what pkg-config answers, nothing else;
+  # the program runs without LD_LIBRARY_PATH.
   file(REMOVE_RECURSE ${BINARY})
   file(MAKE_DIRECTORY ${BINARY})
-  set(modules plexa-testcomponents plexa-ws-headless)
-  run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/lib/pkgconfig
-      pkg-config --cflags --libs ${modules})
-  string(STRIP "${output}" flags)
-  message("pkg-config --cflags --libs ${modules}: ${flags}")
-  separate_arguments(flags UNIX_COMMAND "${flags}")
-  run(${CXX} -std=c++20 ${SOURCE}/main.cpp ${flags} -o ${BINARY}/clock_to_label)
-  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${PREFIX}/lib ${BINARY}/clock_to_label)
+  file(COPY ${SOURCE}/main.cpp DESTINATION ${BINARY})
+  pkg_config_build(${KIND} ${PREFIX} ${BINARY})
+  run(${BINARY}/a.out)
   expect_version("${output}")
-  expect_kind(${BINARY}/clock_to_label ${KIND})
+  expect_kind(${BINARY}/a.out ${KIND})
+  # The same line for a program on the widget-set chooser, whose static libraries need Qt's; it
+  # runs on Qt's offscreen platform.
+  if(EXISTS ${PREFIX}/lib/pkgconfig/plexa-ws-qt.pc)
+    file(WRITE ${BINARY}/widgets.cpp [=[
+#include <cstdio>
+#include <plexa/platform/forms/Forms.h>
+#include <plexa/platform/widgetsets/WidgetSets.h>
+int main() {
+  return cp::RunProgram({}, [] {
+    cp::TCustomForm::CreateNew<cp::TForm>(cp::Application)->SetName("Form1");
+    std::puts("a form on the chosen widget set");
+  });
+}
+]=])
+    pkg_config_build(${KIND} ${PREFIX} ${BINARY} widgets plexa-widgetsets)
+    run(${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${BINARY}/widgets)
+    if(NOT output MATCHES "a form on the chosen widget set")
+      message(FATAL_ERROR "the widget-set program says:\n${output}")
+    endif()
+  endif()
   # The framework's own module lists its libraries in link order, each once.
   run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/lib/pkgconfig
       pkg-config --libs-only-l plexa)
@@ -275,6 +322,20 @@ elseif(STEP STREQUAL "subproject_qt")
     message(FATAL_ERROR "the consumer's CTest lists more than its own test:\n${output}")
   endif()
 
+elseif(STEP STREQUAL "subproject_strict")
+  # A parent whose own warning flags, errors included, apply to every directory below it, so to
+  # Plexa's sources too: all that Plexa builds as a subdirectory (with Qt when QT is on) compiles.
+  file(REMOVE_RECURSE ${BINARY})
+  file(WRITE ${BINARY}/source/CMakeLists.txt
+       "cmake_minimum_required(VERSION 3.25)\nproject(StrictParent LANGUAGES CXX)\n"
+       "add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror)\n"
+       "add_subdirectory(\"${PLEXA}\" plexa)\n")
+  set(SOURCE ${BINARY}/source)
+  set(BINARY ${BINARY}/build)
+  configure(-DCMAKE_BUILD_TYPE= -DPLX_QT=${QT} -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+            -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+  run(${CMAKE_COMMAND} --build ${BINARY} --parallel ${JOBS})
+
 elseif(STEP STREQUAL "notests")
   run(${CMAKE_COMMAND} -S ${PLEXA} -B ${BINARY} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX}
       -DPLX_TESTS=OFF -DPLX_BENCHMARKS=OFF)
@@ -304,6 +365,20 @@ elseif(STEP STREQUAL "both")
     endif()
     message(STATUS "${choice}: ${kind}")
   endforeach()
+  # pkg-config gives the same for either kind and the linker takes the shared libraries: the
+  # README's line for them links and runs.
+  set(BINARY ${BINARY}-pkgconfig)
+  file(REMOVE_RECURSE ${BINARY})
+  file(MAKE_DIRECTORY ${BINARY})
+  file(COPY ${SOURCE}/main.cpp DESTINATION ${BINARY})
+  pkg_config_build(shared ${PREFIX} ${BINARY})
+  run(${BINARY}/a.out)
+  expect_version("${output}")
+  expect_kind(${BINARY}/a.out shared)
+  # bin/ holds the programs of the build installed last, here the shared one.
+  if(EXISTS ${PREFIX}/bin/plexa-designer)
+    expect_kind(${PREFIX}/bin/plexa-designer shared)
+  endif()
 
 else()
   message(FATAL_ERROR "unknown STEP '${STEP}'")

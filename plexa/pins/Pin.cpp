@@ -33,8 +33,8 @@ TPXPin::~TPXPin() {
   StreamTypes.reset();
 }
 
-cp::HRESULT TPXPin::QueryInterface(const cp::TGUID& IID, void** Obj) {
-  return GetInterface(IID, Obj) ? cp::S_OK : cp::E_NOINTERFACE;
+cp::HRESULT TPXPin::QueryInterface(const cp::TGUID& Iid, void** Obj) {
+  return GetInterface(Iid, Obj) ? cp::S_OK : cp::E_NOINTERFACE;
 }
 
 void TPXPin::ForgetPin(TPXPin* Pin) {

@@ -459,10 +459,10 @@ std::shared_ptr<const TDesignDocument::TState> TDesignDocument::Capture() const 
     }
     if (Src->PendingSinkNames)
       for (const auto& [Key, Name] : *Src->PendingSinkNames) Pending.push_back(Name);
-    for (std::string& N : ExtraPending)
-      if (std::find(Pending.begin(), Pending.end(), N) == Pending.end())
-        Pending.push_back(std::move(N));
-    for (const std::string& N : Pending) Record(Uid, Entry, HolderText, false, nullptr, N);
+    for (std::string& Name : ExtraPending)
+      if (std::find(Pending.begin(), Pending.end(), Name) == Pending.end())
+        Pending.push_back(std::move(Name));
+    for (const std::string& Name : Pending) Record(Uid, Entry, HolderText, false, nullptr, Name);
     auto It = FOrders->Of.find({Uid, Entry});
     Names = MergedNames(Live, Pending, It == FOrders->Of.end() ? nullptr : &It->second);
     return !Pending.empty();
@@ -759,9 +759,9 @@ std::vector<TLinkInfo> TDesignDocument::Links() const {
         }
       } else if (auto* K = dynamic_cast<TPXSinkPin*>(E.Pin)) {
         // A source on another root: the link is listed from here.
-        TPXSourcePin* Src = K->GetSourcePin();
-        if (Src && Src->OwnerComponent && plexa::RootOwner(Src->OwnerComponent) != FRoot)
-          Out.push_back({K->SourcePathName(true), Path, StreamLabel(Src, K), Src, K});
+        TPXSourcePin* From = K->GetSourcePin();
+        if (From && From->OwnerComponent && plexa::RootOwner(From->OwnerComponent) != FRoot)
+          Out.push_back({K->SourcePathName(true), Path, StreamLabel(From, K), From, K});
       }
     }
   return Out;

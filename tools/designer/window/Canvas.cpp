@@ -141,8 +141,8 @@ class TEdgeItem : public QGraphicsPathItem {
 class TDanglingItem : public QGraphicsPathItem {
  public:
   enum { Type = UserType + 3 };
-  TDanglingItem(TPortItem* Holder, const TPendingName& N)
-      : Holder(Holder), Entry(N), End(new QGraphicsRectItem(this)),
+  TDanglingItem(TPortItem* Port, const TPendingName& N)
+      : Holder(Port), Entry(N), End(new QGraphicsRectItem(this)),
         Label(new QGraphicsSimpleTextItem(this)) {
     setFlag(ItemIsSelectable);
     setZValue(1);
@@ -202,7 +202,7 @@ class TBoxItem : public QGraphicsItem {
     bool Header = false;  // a pin list's name
   };
 
-  TBoxItem(TCanvasView* View, const TComponentInfo& C) : View(View), Name(C.Name), Control(C.IsControl) {
+  TBoxItem(TCanvasView* Canvas, const TComponentInfo& C) : View(Canvas), Name(C.Name), Control(C.IsControl) {
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
     setZValue(0);
     Title = QString::fromStdString(C.Name);
@@ -232,10 +232,10 @@ class TBoxItem : public QGraphicsItem {
                         LeftW + RightW + 24, qreal(110)});
     W = std::ceil(W + 2 * Pad);
     const size_t Rows = std::max(Left.size(), Right.size());
-    Size = QSizeF(W, std::ceil(HeaderHeight + Rows * RowHeight + (Rows ? Pad / 2 : 0)));
+    Size = QSizeF(W, std::ceil(HeaderHeight + static_cast<qreal>(Rows) * RowHeight + (Rows ? Pad / 2 : 0)));
     auto Place = [&](auto& Side, bool IsRight) {
       for (size_t I = 0; I < Side.size(); ++I) {
-        const qreal Y = HeaderHeight + I * RowHeight + RowHeight / 2;
+        const qreal Y = HeaderHeight + static_cast<qreal>(I) * RowHeight + RowHeight / 2;
         Labels.push_back({Side[I].first, IsRight, Y});
         if (const TPinInfo* P = Side[I].second) {
           if (!P->IsSource && !P->IsSink) continue;

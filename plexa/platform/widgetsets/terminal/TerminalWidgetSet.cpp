@@ -121,7 +121,8 @@ void DrawChildren(TCanvas& Canvas, const TScale& S, const TWinControl& Parent, i
     int64_t Column = 1 + S.Column(Left);
     int64_t Row = 1 + S.Row(Top);
     if (auto* Bar = dynamic_cast<const TProgressBar*>(C)) {
-      int64_t Cells = std::max<int64_t>(1, std::llround(static_cast<double>(C->Width()) / S.CellW));
+      int64_t Cells = std::max<int64_t>(
+          1, std::llround(static_cast<double>(C->Width()) / static_cast<double>(S.CellW)));
       Canvas.Bar(Column, Row, Cells, std::llround(static_cast<double>(Cells) * Bar->Fraction()));
     } else if (auto* W = dynamic_cast<const TWinControl*>(C)) {
       DrawChildren(Canvas, S, *W, Left, Top);
