@@ -1,10 +1,14 @@
 #include <plexa/pins/Diagnostics.h>
 
+#include <string_view>
+
+#include <plexa/pins/LinkCheck.h>
 #include <plexa/pins/Naming.h>
 #include <plexa/pins/PinList.h>
 #include <plexa/pins/Registries.h>
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>
+#include <plexa/platform/core/Cast.h>
 #include <plexa/platform/core/Text.h>
 #include <plexa/platform/forms/Forms.h>
 #include <plexa/platform/streaming/Reader.h>
@@ -88,6 +92,45 @@ std::vector<cp::TComponent*> PassRoots(cp::TComponent* C) {
   return Roots;
 }
 
+// The component named Name anywhere under R (not R itself), the first found depth first.
+cp::TComponent* ComponentUnder(cp::TComponent* R, std::string_view Name) {
+  if (cp::TComponent* C = R->FindComponentExact(Name)) return C;
+  for (int32_t I = 0; I < R->ComponentCount(); ++I)
+    if (cp::TComponent* C = R->Components(I); C->ComponentCount() > 0)
+      if (cp::TComponent* Found = ComponentUnder(C, Name)) return Found;
+  return nullptr;
+}
+
+// The pin that Path ("component.property", a pin list's entry by position) names under R.
+TPXPin* PinUnder(cp::TComponent* R, std::string_view Path) {
+  const size_t Dot = Path.find('.');
+  if (Dot == std::string_view::npos) return nullptr;
+  cp::TComponent* C = ComponentUnder(R, Path.substr(0, Dot));
+  if (!C) return nullptr;
+  cp::TStringList Entries;
+  ListPinProperties(C, "TPXPin", Entries, true);
+  for (int32_t I = 0; I < Entries.Count(); ++I)
+    if (Entries.Strings(I) == Path.substr(Dot + 1))
+      if (auto* P = cp::CachedCast<TPXPin>(Entries.Objects(I))) return P;
+  return nullptr;
+}
+
+// The pin that the name awaited by Pin names where a pass would look, whatever its kind and
+// stream types: under Pin's own root, or qualified by the name of another root of its passes.
+TPXPin* PinNamed(TPXPin* Pin, std::string_view Name) {
+  if (!Pin->OwnerComponent) return nullptr;
+  cp::TComponent* Own = RootOwner(Pin->OwnerComponent);
+  if (TPXPin* P = PinUnder(Own, Name)) return P;
+  for (cp::TComponent* R : PassRoots(Pin->OwnerComponent)) {
+    const std::string& RootName = R->Name();
+    if (R == Own || RootName.empty() || Name.size() <= RootName.size() ||
+        !Name.starts_with(RootName) || Name[RootName.size()] != '.')
+      continue;
+    if (TPXPin* P = PinUnder(R, Name.substr(RootName.size() + 1))) return P;
+  }
+  return nullptr;
+}
+
 TPXUnresolvedLinksHandler& Handler() {
   static TPXUnresolvedLinksHandler H;
   return H;
@@ -166,6 +209,13 @@ std::string DescribePendingLink(const TPXPendingLink& Entry) {
   if (Entry.PinList && !Entry.Pin)
     S += std::string(WantsSource ? " (no sink pin" : " (no source pin") + " at position " +
          cp::IntToStr(Entry.Position) + " yet)";
+  // A name that finds a pin its lookup passes over (its kind or stream types do not fit): why.
+  // Only a refused type test leads to CheckLink, which then stops before any test that could run
+  // a pass, so describing changes nothing.
+  if (Entry.Pin)
+    if (TPXPin* Named = PinNamed(Entry.Pin, Entry.AwaitedName); Named && !Entry.Pin->CanLinkWith(Named))
+      if (const TPXLinkCheck Check = CheckLink(Entry.Pin, Named); !Check.CanLink())
+        S += ", which it cannot link to: " + Check.Message;
   // A stored name may hold any byte: control characters would act on the terminal it is
   // printed to. They read '?', as formconv shows them.
   return cp::MaskControlChars(S);

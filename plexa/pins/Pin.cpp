@@ -86,18 +86,21 @@ void TPXPin::AddStreamType(const cp::TGUID& StreamType, TPXStreamHandler Handler
 int32_t TPXPin::FirstTypeSupportedBy(TPXPin* Other, bool& Alive) {
   Alive = true;
   if (!Other) return -1;
-  TPinType& Types = *StreamTypes;
   // A sink whose class answers from its tables is asked nothing that runs code: the answer
   // depends on its class and on these entries alone.
-  const std::type_info* Class = nullptr;
-  if (Other->FSinkPin && static_cast<TPXSinkPin*>(Other)->KeepsQuery()) {
-    Class = &typeid(*Other);
-    bool Kept = Types.FAskedClass == Class && Types.FAskedCount == Types.Count();
+  if (!Other->FSinkPin || !static_cast<TPXSinkPin*>(Other)->KeepsQuery())
+    return WalkStreamTypes(Other, Alive, nullptr);
+  const std::type_info* Class = &typeid(*Other);
+  const TPinType& Types = *StreamTypes;
+  bool Kept = Types.FAskedClass == Class && Types.FAskedCount == Types.Count();
 #if defined(PLX_TEST_SEAMS)
-    if (detail::KeptAnswersOutliveNewTypes) Kept = Types.FAskedClass == Class;
+  if (detail::KeptAnswersOutliveNewTypes) Kept = Types.FAskedClass == Class;
 #endif
-    if (Kept) return Types.FAskedFound;
-  }
+  return Kept ? Types.FAskedFound : WalkStreamTypes(Other, Alive, Class);
+}
+
+int32_t TPXPin::WalkStreamTypes(TPXPin* Other, bool& Alive, const std::type_info* Class) {
+  TPinType& Types = *StreamTypes;
   TPinWatch Watch(this, Other);
   int32_t Found = -1;
   for (int32_t I = 0; I < Types.Count(); ++I) {
@@ -111,7 +114,7 @@ int32_t TPXPin::FirstTypeSupportedBy(TPXPin* Other, bool& Alive) {
       break;
     }
   }
-  if (Class) {
+  if (Class) {  // its answer is kept for the class
     Types.FAskedClass = Class;
     Types.FAskedCount = Types.Count();
     Types.FAskedFound = Found;

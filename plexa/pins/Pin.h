@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 #include <plexa/pins/StreamTypes.h>
 #include <plexa/platform/core/Component.h>
@@ -162,6 +163,10 @@ class TPXPin : public cp::TPersistent, public IPXPin {
   /// The watch of TPinWatch: the base destructor writes 0 where it points, whatever the class.
   int32_t* LifeWatch = nullptr;
 
+ private:
+  // FirstTypeSupportedBy's search; keeps its answer for Class unless Class is nil.
+  int32_t WalkStreamTypes(TPXPin* Other, bool& Alive, const std::type_info* Class);
+
  protected:
   /// Set while the pin is a TPXSinkPin (from its constructor to its destructor), so that the
   /// searches of stream types tell a sink from other pins without a cast.
@@ -172,20 +177,51 @@ class TPXPin : public cp::TPersistent, public IPXPin {
 /// override (a query, a type test, a handler), which may free either of them: once one is gone,
 /// neither is touched again. A watch learns of a death only once the watches made after it on
 /// the same pin have ended, so a function asks the last watch it made.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"  // as TPinDestroyWatch
+#endif
 class TPinWatch {
  public:
   /// Watches A and B (each may be nil).
   explicit TPinWatch(TPXPin* A, TPXPin* B = nullptr) {
-    if (A) FA.emplace(A->LifeWatch);
-    if (B && B != A) FB.emplace(B->LifeWatch);
+    if (A) FA.Watch(A->LifeWatch);
+    if (B && B != A) FB.Watch(B->LifeWatch);
   }
+  ~TPinWatch() {
+    FB.Release();
+    FA.Release();
+  }
+  TPinWatch(const TPinWatch&) = delete;
+  TPinWatch& operator=(const TPinWatch&) = delete;
   /// Whether both pins are still alive.
-  bool Alive() const { return FirstAlive() && (!FB || FB->Alive()); }
+  bool Alive() const { return FA.Alive && FB.Alive; }
   /// Whether A is still alive.
-  bool FirstAlive() const { return !FA || FA->Alive(); }
+  bool FirstAlive() const { return FA.Alive != 0; }
 
  private:
-  std::optional<TPinDestroyWatch> FA, FB;
+  // One pin's watch, as TPinDestroyWatch keeps it; a slot watching no pin stays alive.
+  struct TSlot {
+    int32_t** Watched = nullptr;
+    int32_t* Previous = nullptr;
+    int32_t Alive = 1;
+    void Watch(int32_t*& W) {
+      Watched = &W;
+      Previous = W;
+      W = &Alive;
+    }
+    void Release() {
+      if (!Watched) return;
+      if (Alive)
+        *Watched = Previous;  // the pin lives: give it back the watch it had
+      else if (Previous)
+        *Previous = 0;
+    }
+  };
+  TSlot FA, FB;
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace plexa

@@ -1,5 +1,6 @@
 #include <plexa/pins/PinList.h>
 
+#include <new>
 #include <vector>
 
 #include <plexa/pins/Registries.h>
@@ -13,7 +14,7 @@ namespace plexa {
 
 const cp::TClassInfo& TPXPinList::StaticClass() {
   static const cp::TClassInfo Info = cp::TClassDef<TPXPinList>("TPXPinList")
-                                         .Int("Count", &TPXPinList::Count, &TPXPinList::SetCount)
+                                         .Int("Count", &TPXPinList::Count, &TPXPinList::SetStoredCount)
                                          .Build();
   return Info;
 }
@@ -44,6 +45,27 @@ void TPXPinList::DefineProperties(cp::TFiler& Filer) {
 }
 
 void TPXPinList::SetCount(int32_t) {}
+
+void TPXPinList::SetStoredCount(int32_t Value) {
+  // A derived list's SetCount creates or frees pins: a value from a form must not reach it
+  // unchecked.
+  if (Value < 0)
+    throw cp::EListError("Invalid pin list Count " + cp::IntToStr(Value) +
+                         ": a pin list cannot hold fewer than 0 pins");
+  const int32_t Before = Count();
+  try {
+    SetCount(Value);
+  } catch (const std::bad_alloc&) {
+    // The pins made before memory ran out go again: the list is left as it was.
+    try {
+      if (Count() > Before) SetCount(Before);
+    } catch (...) {
+      // The first error is the one to report.
+    }
+    throw cp::EListError("Not enough memory for a pin list Count of " + cp::IntToStr(Value) +
+                         ": the list keeps its " + cp::IntToStr(Count()) + " pins");
+  }
+}
 
 void TPXPinList::ReadPins(cp::TReader& Reader) {
   // The value is read aside first: one that fails to read leaves the list as it was.

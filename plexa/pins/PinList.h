@@ -69,6 +69,9 @@ class TPXPinList : public cp::TPersistent {
   bool OwnsPins = false;  ///< whether the list frees its pins
 
  private:
+  // The published Count's setter: refuses a negative count, and a SetCount that runs out of
+  // memory leaves the list with the pins it had.
+  void SetStoredCount(int32_t Value);
   int32_t* FDestroyWatch = nullptr;
 };
 

@@ -1,9 +1,12 @@
 #include <plexa/pins/Registries.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <plexa/pins/Naming.h>
@@ -11,6 +14,7 @@
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>
 #include <plexa/pins/StreamTypes.h>
+#include <plexa/platform/core/Text.h>
 #include <plexa/platform/forms/Forms.h>
 
 #if defined(PLX_TEST_SEAMS)
@@ -105,10 +109,17 @@ struct TWait {
 // Heterogeneous lookup, so that a part of a name is found without making a string of it.
 struct TNameHash {
   using is_transparent = void;
-  size_t operator()(std::string_view S) const { return std::hash<std::string_view>{}(S); }
+  size_t operator()(std::string_view S) const { return cp::NameHash(S); }
 };
-// The waiters under each component name, in no particular order.
-using TWaits = std::unordered_map<std::string, std::vector<TWait>, TNameHash, std::equal_to<>>;
+// The waits under one component name, in no particular order. A deque: thousands of names may
+// wait under one name, and a growing vector would copy them all again and again. Places count
+// from the first wait ever kept here (First: those taken from the front), so that the first wait
+// leaves without moving another one: a pass retries names in the order they were filed.
+struct TWaitList {
+  std::deque<TWait> Items;
+  size_t First = 0;  // the place of Items.front()
+};
+using TWaits = std::unordered_map<std::string, TWaitList, TNameHash, std::equal_to<>>;
 
 // Where one pending name is filed in Waiting: in one or two lists, at a place it is told when
 // it moves.
@@ -121,22 +132,33 @@ struct TFiled {
   TFiled& operator=(const TFiled&) = delete;
 };
 
+// What only a source's member keeps: its names one by one, by key.
+struct TSourceNames {
+  std::map<std::string, uint64_t, TNameKeyLess> Due;  // with the pass it became due in
+  std::unordered_map<std::string, TFiled, TNameHash, std::equal_to<>> Filed;
+};
+
+// Kept small (sinks are the many members, and a pass reads each one): what only sources need
+// lies apart.
 struct TMember {
   const cp::TComponent* Owner = nullptr;  // its key in Members
   const cp::TObject* Obj = nullptr;
   uint64_t Seq = 0;
   TKind Kind = Sink;
   // What is due, each with the pass during which it last became due: the member as a whole,
-  // or (sources) single names by key. Listed in Due while anything is.
+  // or (sources) single names (Names->Due). Listed in Due while anything is.
   bool Listed = false;
   bool Whole = false;
   uint64_t WholeSince = 0;
-  std::map<std::string, uint64_t, TNameKeyLess> DueNames;
   std::string SinkName;  // sinks: the name filed
   TFiled SinkFiled;
-  // Sources: filed names, by key.
-  std::unordered_map<std::string, TFiled, TNameHash, std::equal_to<>> SourceNames;
+  std::unique_ptr<TSourceNames> Names;  // sources: made with their first name
 };
+
+TSourceNames& NamesOf(TMember& M) {
+  if (!M.Names) M.Names = std::make_unique<TSourceNames>();
+  return *M.Names;
+}
 
 // The members of one registry with something due, by registration number. They mostly become
 // due in the order they came, so an entry is appended, and the list sorted only when one came
@@ -174,7 +196,10 @@ struct TBookkeeping {
   std::vector<cp::TComponent*> Roots, LastRoots;  // of the pass under way, and of the last
   uint64_t NextSeq = 0;
   uint64_t Pass = 0;        // the number of the pass under way or of the last one
-  bool DesignSeen = false;  // design-time passes look at varying roots: retry everything
+  // The components that were put in design state and have not left it nor been destroyed.
+  // While there are any, passes retry everything: design-time passes look at varying roots.
+  std::unordered_set<const cp::TComponent*> Designing;
+  bool DesignSeen() const { return !Designing.empty(); }
   bool WalkedRoots = false, WalkedLists = false;  // kinds the pass under way has walked
 };
 TBookkeeping* Books = nullptr;
@@ -248,7 +273,7 @@ void MakeDue(TMember& M) {
 }
 
 void MakeNameDue(TMember& M, const std::string& Key) {
-  M.DueNames.insert_or_assign(Key, Books->Pass);
+  NamesOf(M).Due.insert_or_assign(Key, Books->Pass);
   ListDue(M);
 }
 
@@ -270,10 +295,10 @@ void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) 
   const auto Add = [&](std::string_view Part) {
     auto It = Books->Waiting.find(Part);  // most names wait under a name already awaited
     if (It == Books->Waiting.end()) It = Books->Waiting.try_emplace(std::string(Part)).first;
-    std::vector<TWait>& List = It->second;
+    TWaitList& List = It->second;
     F.In[F.Count] = &*It;
-    F.At[F.Count] = List.size();
-    List.push_back(TWait{&M, Key, &F, F.Count});
+    F.At[F.Count] = List.First + List.Items.size();
+    List.Items.push_back(TWait{&M, Key, &F, F.Count});
     ++F.Count;
   };
   const size_t Dot = Name.find('.');
@@ -285,18 +310,23 @@ void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) 
   if (Dot2 != std::string_view::npos && Rest.substr(0, Dot2) != First) Add(Rest.substr(0, Dot2));
 }
 
-// Takes F's waits out of their lists; the last of a list takes the place of one that leaves,
-// and a list left empty goes.
+// Takes F's waits out of their lists; the last of a list takes the place of one that leaves
+// (unless it is the first), and a list left empty goes.
 void Unfile(TFiled& F) {
   for (int I = 0; I < F.Count; ++I) {
-    std::vector<TWait>& List = F.In[I]->second;
-    const size_t At = F.At[I];
-    if (At + 1 != List.size()) {
-      List[At] = List.back();
-      List[At].Filed->At[List[At].Slot] = At;
+    TWaitList& List = F.In[I]->second;
+    const size_t At = F.At[I] - List.First;
+    if (At == 0) {
+      List.Items.pop_front();
+      ++List.First;
+    } else {
+      if (At + 1 != List.Items.size()) {
+        TWait& Moved = List.Items[At] = List.Items.back();
+        Moved.Filed->At[Moved.Slot] = List.First + At;
+      }
+      List.Items.pop_back();
     }
-    List.pop_back();
-    if (List.empty()) Books->Waiting.erase(Books->Waiting.find(F.In[I]->first));
+    if (List.Items.empty()) Books->Waiting.erase(Books->Waiting.find(F.In[I]->first));
   }
   F.Count = 0;
 }
@@ -312,23 +342,25 @@ void SyncSinkName(TMember& M) {
 
 // Files the source's name held under Key, unless it is filed; answers whether it was not.
 bool FileSourceName(TMember& M, const std::string& Key, const std::string& Name) {
-  auto [It, New] = M.SourceNames.try_emplace(Key);
+  auto [It, New] = NamesOf(M).Filed.try_emplace(Key);
   if (New) File(It->second, M, Name, &It->first);
   return New;
 }
 
 void DropSourceName(TMember& M, const std::string& Key) {
-  auto It = M.SourceNames.find(Key);
-  if (It == M.SourceNames.end()) return;
+  if (!M.Names) return;
+  auto It = M.Names->Filed.find(Key);
+  if (It == M.Names->Filed.end()) return;
   Unfile(It->second);
-  M.SourceNames.erase(It);
-  M.DueNames.erase(Key);
+  M.Names->Filed.erase(It);
+  M.Names->Due.erase(Key);
 }
 
 void DropWaits(TMember& M) {
   Unfile(M.SinkFiled);
-  for (auto& [Key, F] : M.SourceNames) Unfile(F);
-  M.SourceNames.clear();
+  if (!M.Names) return;
+  for (auto& [Key, F] : M.Names->Filed) Unfile(F);
+  M.Names->Filed.clear();
 }
 
 // A component named Name may have come within reach: what waits for that name is due. Nothing
@@ -336,7 +368,7 @@ void DropWaits(TMember& M) {
 void NameChanged(std::string_view Name) {
   const auto It = Books->Waiting.find(Name);
   if (It == Books->Waiting.end()) return;
-  for (const TWait& W : It->second) {
+  for (const TWait& W : It->second.Items) {
     if (W.Key)
       MakeNameDue(*W.Member, *W.Key);
     else
@@ -353,7 +385,16 @@ void BranchLeft(const cp::TComponent* C) {
 void ComponentChanged(cp::TComponent* C, cp::TComponentChange Change) {
   if (!Books) return;
   if (Change == cp::TComponentChange::ccShown) detail::Rootless = false;  // a root to visit
-  if (Change == cp::TComponentChange::ccDesigning) Books->DesignSeen = true;
+  if (Change == cp::TComponentChange::ccDesigning) {
+    if (C->IsDesigning())
+      Books->Designing.insert(C);
+    else
+      Books->Designing.erase(C);
+  } else if (Change == cp::TComponentChange::ccRemoved && C->IsDestroying()) {
+    // An owner takes each component out before it frees it. One freed without an owner is not
+    // heard of: it keeps passes retrying everything, as they did while it lived.
+    Books->Designing.erase(C);
+  }
   if (Books->Members.empty()) return;  // nothing waits
   switch (Change) {
     case cp::TComponentChange::ccRemoved:
@@ -468,8 +509,9 @@ const TPXNameList::value_type* NextName(const TPXSourcePin& Source, bool DueOnly
     const auto It = First ? Names.begin() : Names.upper_bound(Key);
     return It == Names.end() ? nullptr : &*It;
   }
-  for (auto D = First ? M->DueNames.begin() : M->DueNames.upper_bound(Key);
-       D != M->DueNames.end(); ++D) {
+  if (!M->Names) return nullptr;
+  const auto& Due = M->Names->Due;
+  for (auto D = First ? Due.begin() : Due.upper_bound(Key); D != Due.end(); ++D) {
     const auto It = Names.find(D->first);
     if (It != Names.end()) return &*It;  // else it went meanwhile
   }
@@ -501,14 +543,14 @@ void ForgetRetried() {
   const uint64_t Pass = Books->Pass;
   for (TKind Kind : {Sink, Source, List}) {
     const bool Walked =
-        !Books->DesignSeen && (Kind == List ? Books->WalkedLists : Books->WalkedRoots);
+        !Books->DesignSeen() && (Kind == List ? Books->WalkedLists : Books->WalkedRoots);
     std::erase_if(Books->Due[Kind].Entries, [&](const TDueList::TEntry& E) {
       TMember* M = Named(E);
       if (!M) return true;
       if (!Walked) return false;
       if (M->Whole && M->WholeSince < Pass) M->Whole = false;
-      std::erase_if(M->DueNames, [Pass](const auto& N) { return N.second < Pass; });
-      M->Listed = M->Whole || !M->DueNames.empty();
+      if (M->Names) std::erase_if(M->Names->Due, [Pass](const auto& N) { return N.second < Pass; });
+      M->Listed = M->Whole || (M->Names && !M->Names->Due.empty());
       return !M->Listed;
     });
   }
@@ -683,7 +725,7 @@ void ResolutionPass(cp::TComponent* C) {
       }
     B.LastRoots = B.Roots;
   }
-  if (B.DesignSeen) EverythingDue();
+  if (B.DesignSeen()) EverythingDue();
   ++B.Pass;
   B.WalkedRoots = B.WalkedLists = false;
   if (!C)
@@ -692,7 +734,7 @@ void ResolutionPass(cp::TComponent* C) {
     ForEachPassRoot(C, [](cp::TComponent* R) { ResolvePendingIn(R); });
   if (!Books) return;  // a handler ended the framework
   ForgetRetried();
-  Quiet = !AnyDue() && !B.DesignSeen && !AllResolved && !B.Members.empty();
+  Quiet = !AnyDue() && !B.DesignSeen() && !AllResolved && !B.Members.empty();
   Rootless = !cp::Screen || (cp::Screen->CustomFormCount() == 0 && cp::Screen->DataModuleCount() == 0);
 }
 
@@ -724,7 +766,7 @@ size_t AwaitedNameCount() {
 size_t WaitersUnder(const std::string& ComponentName) {
   if (!Books) return 0;
   const auto It = Books->Waiting.find(ComponentName);
-  return It == Books->Waiting.end() ? 0 : It->second.size();
+  return It == Books->Waiting.end() ? 0 : It->second.Items.size();
 }
 
 }  // namespace detail

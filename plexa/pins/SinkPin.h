@@ -137,21 +137,30 @@ class TPXSinkPin : public TPXPin {
   void AddToPendingSinks();
   /// @}
 
+  // The fields are in the order the lookups of stored links read them: what every type test
+  // and retry reads shares the pin's first lines.
   int32_t* DestroyWatch = nullptr;  ///< the destructor writes 0 here
   TPXSourcePin* SourcePin =
-      nullptr;               ///< the linked source; not owned; read it through GetSourcePin
-  int32_t LinkSlot = -1;     ///< where SourcePin keeps this sink's record (its to set)
-  TPXStreamHandler Handler;  ///< the sink's own handler towards SourcePin
+      nullptr;            ///< the linked source; not owned; read it through GetSourcePin
+  int32_t LinkSlot = -1;  ///< where SourcePin keeps this sink's record (its to set)
   /// Link even when the stream types do not match. Call RetryAllPendingLinks after changing it.
   bool AcceptAnyStream = false;
-  std::string SourceStreamName;  ///< the source's stream name towards this sink, set at linking
-  std::string StreamName;        ///< this sink's stream name towards its source, set at linking
-  cp::TList<TPXPin*> Watchers;   ///< pins dropped from here when they die (ForgetPin)
+  bool ResolvingSource = false;  ///< TryResolveSource is running
+
+ private:
+  bool FLinksDestroyed = false;
+  mutable bool FKeepsQuery = false;
+  mutable const std::type_info* FClassSeen = nullptr;
+
+ public:
+  TPXStreamHandler Handler;  ///< the sink's own handler towards SourcePin
   /// Entries asked whether they admit a link; none refuses yet. Call RetryAllPendingLinks after
   /// changing it.
   cp::TList<TPXPin*> LinkChecks;
-  bool ResolvingSource = false;   ///< TryResolveSource is running
   std::string PendingSourceName;  ///< the source's path name, not found yet
+  std::string SourceStreamName;   ///< the source's stream name towards this sink, set at linking
+  std::string StreamName;         ///< this sink's stream name towards its source, set at linking
+  cp::TList<TPXPin*> Watchers;    ///< pins dropped from here when they die (ForgetPin)
 
  private:
   void DestroyLinks();
@@ -160,9 +169,6 @@ class TPXSinkPin : public TPXPin {
   // Whether the LinkChecks entry admits a link of this sink. No entry refuses yet.
   bool LinkCheckAdmits(TPXPin* Entry) const;
   bool NoteClass(const std::type_info& Type) const;
-  bool FLinksDestroyed = false;
-  mutable const std::type_info* FClassSeen = nullptr;
-  mutable bool FKeepsQuery = false;
 };
 
 }  // namespace plexa

@@ -110,7 +110,7 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   } End{Links, Outer, Alive};
   if (!NoPassDue() && !ResolveBeforeLink()) return {};
   if (!KeepsSinkAccessors()) {
-    if (!ServeThroughAccessors(Value, Extra, !Outer)) return {};
+    if (!ServeThroughAccessors(Value, Extra, Alive, !Outer)) return {};
   } else {
     // The records read directly, pending links resolved before each one, as the accessors
     // would. Places after the last live link are empty.
@@ -142,30 +142,30 @@ bool TPXSourcePin::PushBack(size_t At) {
   return true;
 }
 
-bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra, bool Outermost) {
-  TPinDestroyWatch Watch(DestroyWatch);
+bool TPXSourcePin::ServeThroughAccessors(int32_t Value, int32_t Extra, const int32_t& Alive,
+                                         bool Outermost) {
   // Place K of the order is index K less the links dropped before it (counted only after a
   // drop, which no send since its start has made when it is the outermost one).
   if (Outermost && Links.FDropped > 0) Links.Compact();
   const int32_t N = SinkCount();
-  if (!Watch.Alive()) return false;
+  if (!Alive) return false;
   for (size_t K = 0, End = static_cast<size_t>(N + Links.FDropped); K < End; ++K) {
     if (K < Links.FOrder.size() && !Links.Record(K).Sink) continue;  // dropped
     const int32_t I = Links.IndexAt(K);
     const int32_t Count = SinkCount();
-    if (!Watch.Alive()) return false;
+    if (!Alive) return false;
     if (I >= Count) break;
     const TPXStreamHandler H = SinkHandler(I);
-    if (!Watch.Alive()) return false;
+    if (!Alive) return false;
     TPXSinkPin* S = SinkAt(I);
-    if (!Watch.Alive()) return false;
+    if (!Alive) return false;
     if (!H) continue;
     const TPXHandlerResult R =
         H(S, Value, Extra, I >= Count - 1 ? TPXDispatchFlags{dfLast} : TPXDispatchFlags{});
-    if (!Watch.Alive()) return false;
+    if (!Alive) return false;
     if (R.Contains(hrPushBack) && (K >= Links.FOrder.size() || Links.Record(K).Sink))
       BumpPenalty(Links.IndexAt(K));
-    if (!Watch.Alive()) return false;
+    if (!Alive) return false;
   }
   return true;
 }

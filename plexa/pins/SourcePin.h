@@ -291,8 +291,9 @@ class TPXSourcePin : public TPXPin {
   // penalty of the link at place At of the order, unless it was dropped.
   [[gnu::noinline]] bool ResolveBeforeLink();
   [[gnu::noinline]] bool PushBack(size_t At);
-  // The loop of a pass for classes that override the accessors; false when the pin is gone.
-  bool ServeThroughAccessors(int32_t Value, int32_t Extra, bool Outermost);
+  // The loop of a pass for classes that override the accessors, watching through the send's
+  // flag Alive; false when the pin is gone.
+  bool ServeThroughAccessors(int32_t Value, int32_t Extra, const int32_t& Alive, bool Outermost);
   // The class changes only while the object is made or destroyed: a class found to keep the
   // accessors is kept.
   bool KeepsSinkAccessors() const { return &typeid(*this) == FKeepingClass || NoteClass(); }

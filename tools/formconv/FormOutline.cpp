@@ -124,23 +124,44 @@ class TOutlineReader {
 };
 
 // Classifies the stored name as the pin's own root would look it up: its component part
-// among the root's components (the root's own pins are never candidates).
+// among the root's components (the root's own pins are never candidates), the rest as an entry
+// of that component's pins. A name with the root's own name in front is looked up there too, as
+// a component of that name, and so never resolves.
 void Classify(const TOutline& Outline, TStoredLink& L) {
   if (L.Name == "(Disconnected)") {
     L.Match = TNameMatch::Disconnected;
+    return;
+  }
+  const std::string_view Name = L.Name;
+  const size_t Dot = Name.find('.');
+  const std::string_view First = Name.substr(0, Dot);
+  const bool OwnName =
+      !Outline.Components.empty() && !First.empty() && First == Outline.Components[0].Name;
+  if (Dot == std::string_view::npos || Dot + 1 == Name.size()) {
+    L.Match = Outline.FindComponent(First) ? TNameMatch::NoPinPart
+              : OwnName                    ? TNameMatch::TheForm
+                                           : TNameMatch::NoComponent;
     return;
   }
   if (L.NameComponent >= 0) {
     L.Match = TNameMatch::Component;
     return;
   }
-  const std::string_view Name = L.Name;
+  if (OwnName) {
+    // Root "." component "." entry, unless no component bears that component part: then a pin
+    // of the root itself (its pin lists' entries read root "." list "._Pin" k).
+    const std::string_view Rest = Name.substr(Dot + 1);
+    const size_t RestDot = Rest.find('.');
+    const bool Qualified = RestDot != std::string_view::npos &&
+                           (Outline.FindComponent(Rest.substr(0, RestDot)) ||
+                            !(Rest.find('.', RestDot + 1) == std::string_view::npos &&
+                              Rest.substr(RestDot + 1).starts_with("_Pin")));
+    L.Match = Qualified ? TNameMatch::OwnRoot : TNameMatch::TheForm;
+    return;
+  }
   const size_t Segments = static_cast<size_t>(std::count(Name.begin(), Name.end(), '.')) + 1;
   const bool PinListEntry = Segments == 3 && Name.substr(Name.rfind('.') + 1).starts_with("_Pin");
-  const bool OwnRoot =
-      !Outline.Components.empty() && FirstSegment(Name) == Outline.Components[0].Name;
-  L.Match =
-      Segments >= 3 && !PinListEntry && !OwnRoot ? TNameMatch::OtherRoot : TNameMatch::NoComponent;
+  L.Match = Segments >= 3 && !PinListEntry ? TNameMatch::OtherRoot : TNameMatch::NoComponent;
 }
 
 }  // namespace
@@ -197,21 +218,57 @@ TOutline ReadOutline(std::span<const uint8_t> Bytes, const cp::TTextMap* Map) {
 }
 
 std::string MatchProblem(const TStoredLink& L) {
+  const std::string_view Name = L.Name;
+  const std::string C(FirstSegment(Name));
+  const std::string Names = L.HolderPin + " names " + L.Name + ", but ";
   switch (L.Match) {
     case TNameMatch::Disconnected:
       return L.HolderPin +
              " stores (Disconnected), which names no pin: its link was unresolved "
              "when the form was written";
-    case TNameMatch::NoComponent: {
-      const std::string C(FirstSegment(L.Name));
-      return L.HolderPin + " names " + L.Name + ", but the form has no component " + C;
-    }
-    default:
-      return {};
+    case TNameMatch::NoComponent:
+      return Names + "the form has no component " + C +
+             (Name.find('.') == std::string_view::npos ? ", and a pin's name reads Component.Pin"
+                                                       : "");
+    case TNameMatch::NoPinPart:
+      return Names + C + " names a component, not a pin: write Component.Pin";
+    case TNameMatch::OwnRoot:
+      return Names + C +
+             " is the form itself: its own links name its pins without the form's name (" +
+             L.Name.substr(C.size() + 1) +
+             "), and a name with it is looked up only among the pins of other roots";
+    case TNameMatch::TheForm:
+      return Names + C +
+             " is the form itself, whose own pins a read never looks among: a stored link names "
+             "a pin of one of its components, Component.Pin";
+    case TNameMatch::Component:
+    case TNameMatch::OtherRoot:
+      break;
   }
+  return {};
 }
 
-std::string OutlineListing(const TOutline& Outline) {
+std::string_view MatchTag(TNameMatch Match) {
+  switch (Match) {
+    case TNameMatch::Component:
+      break;
+    case TNameMatch::OtherRoot:
+      return "a pin of another root";
+    case TNameMatch::Disconnected:
+      return "names no pin";
+    case TNameMatch::NoComponent:
+      return "no such component";
+    case TNameMatch::NoPinPart:
+      return "no pin part";
+    case TNameMatch::OwnRoot:
+      return "the form's own name in front";
+    case TNameMatch::TheForm:
+      return "the form itself";
+  }
+  return {};
+}
+
+std::string OutlineListing(const TOutline& Outline, std::span<const std::string> Tags) {
   // Appended piece by piece: a form may hold many thousands of links. Names may hold any bytes:
   // control characters would act on a terminal.
   auto Append = [](std::string& S, const std::string& Name) {
@@ -232,7 +289,8 @@ std::string OutlineListing(const TOutline& Outline) {
   }
   S += "Links (source -> sink):\n";
   if (Outline.Links.empty()) S += "  none\n";
-  for (const TStoredLink& L : Outline.Links) {
+  for (size_t I = 0; I < Outline.Links.size(); ++I) {
+    const TStoredLink& L = Outline.Links[I];
     S += "  ";
     Append(S, L.SourcePin());
     S += " -> ";
@@ -244,9 +302,12 @@ std::string OutlineListing(const TOutline& Outline) {
       S.append(Digits, std::to_chars(Digits, Digits + sizeof Digits, L.Place.Line).ptr);
     }
     S += ")";
-    if (L.Match == TNameMatch::OtherRoot) S += "  [a pin of another root]";
-    if (L.Match == TNameMatch::NoComponent) S += "  [no such component]";
-    if (L.Match == TNameMatch::Disconnected) S += "  [names no pin]";
+    const std::string_view Tag = I < Tags.size() ? std::string_view(Tags[I]) : MatchTag(L.Match);
+    if (!Tag.empty()) {
+      S += "  [";
+      S += Tag;
+      S += ']';
+    }
     S += "\n";
   }
   return S;

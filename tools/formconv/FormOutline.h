@@ -28,11 +28,16 @@ struct TOutlineComponent {
   TPlace Place;
 };
 
+// How a read of the form resolves a stored name: only Component links (and OtherRoot may, once
+// that root is there); the others never do.
 enum class TNameMatch {
   Component,     // a component of the form bears the name's component part
   OtherRoot,     // qualified with a name that is not a component here: a pin of another root
   Disconnected,  // "(Disconnected)": the link was unresolved when the form was written
   NoComponent,   // no component of the form bears it
+  NoPinPart,     // a component's name without a pin's: "Clock1", "Clock1."
+  OwnRoot,       // a pin's name with the form's own name in front, which other roots' pins use
+  TheForm,       // the form's own name, or a pin of the form itself, which no read looks among
 };
 
 struct TStoredLink {
@@ -90,11 +95,14 @@ struct TOutline {
 // the text it was converted from. Raises the reader's errors.
 TOutline ReadOutline(std::span<const uint8_t> Bytes, const cp::TTextMap* Map = nullptr);
 
-// The listing of --links: components with their classes, then the links.
-std::string OutlineListing(const TOutline& Outline);
+// The listing of --links: components with their classes, then the links, each tagged with
+// Tags[i] when given (the empty text: no tag), else with MatchTag of its match.
+std::string OutlineListing(const TOutline& Outline, std::span<const std::string> Tags = {});
 
-// What a stored name that matches no component is told with, or the empty text.
+// What a stored name that resolves to no pin is told with, or the empty text.
 std::string MatchProblem(const TStoredLink& Link);
+// The listing's short tag for a match, the empty text for Component.
+std::string_view MatchTag(TNameMatch Match);
 
 // The stream type that a link between the two pins would carry, or the empty text when it is
 // not known. Each end is the component's class name and the pin's path below the component.

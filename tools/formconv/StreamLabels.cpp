@@ -26,13 +26,12 @@ plexa::TPXPin* TClassStreamLabeler::PinOf(const std::string& ClassName, const st
   return I < 0 ? nullptr : dynamic_cast<plexa::TPXPin*>(Entries.Objects(I));
 }
 
-const std::string& TClassStreamLabeler::Answer(TAnswers& Answers, const TView& Pair,
-                                               TFind Find) {
+template <class T>
+const T& TClassStreamLabeler::Answer(TAnswers<T>& Answers, const TView& Pair, TFind<T> Find) {
   auto It = Answers.find(Pair);
   if (It == Answers.end()) {
     TKey Key{std::get<0>(Pair), std::get<1>(Pair), std::get<2>(Pair), std::get<3>(Pair)};
-    std::string Found =
-        (this->*Find)(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
+    T Found = (this->*Find)(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key));
     It = Answers.emplace(std::move(Key), std::move(Found)).first;
   }
   return It->second;
@@ -46,10 +45,10 @@ const std::string& TClassStreamLabeler::Label(std::string_view SourceClass,
                 &TClassStreamLabeler::FindLabel);
 }
 
-const std::string& TClassStreamLabeler::Check(std::string_view SourceClass,
-                                              std::string_view SourcePin,
-                                              std::string_view SinkClass,
-                                              std::string_view SinkPin) {
+const TClassProblem& TClassStreamLabeler::Check(std::string_view SourceClass,
+                                                std::string_view SourcePin,
+                                                std::string_view SinkClass,
+                                                std::string_view SinkPin) {
   return Answer(FProblems, TView(SourceClass, SourcePin, SinkClass, SinkPin),
                 &TClassStreamLabeler::FindProblem);
 }
@@ -63,24 +62,25 @@ std::string TClassStreamLabeler::FindLabel(const std::string& SourceClass,
   return plexa::StreamTypeLabel(Source, PinOf(SinkClass, SinkPin));
 }
 
-std::string TClassStreamLabeler::FindProblem(const std::string& SourceClass,
-                                             const std::string& SourcePin,
-                                             const std::string& SinkClass,
-                                             const std::string& SinkPin) {
+TClassProblem TClassStreamLabeler::FindProblem(const std::string& SourceClass,
+                                               const std::string& SourcePin,
+                                               const std::string& SinkClass,
+                                               const std::string& SinkPin) {
   const bool Known = cp::GetClass(SourceClass) && cp::GetClass(SinkClass);
   if (!Known) return {};
   plexa::TPXPin* Source = PinOf(SourceClass, SourcePin);
   plexa::TPXPin* Sink = PinOf(SinkClass, SinkPin);
   if (!FSamples[SourceClass] || !FSamples[SinkClass]) return {};
-  if (!Source) return SourceClass + " publishes no pin " + SourcePin;
-  if (!Sink) return SinkClass + " publishes no pin " + SinkPin;
+  if (!Source) return {"no such pin", SourceClass + " publishes no pin " + SourcePin};
+  if (!Sink) return {"no such pin", SinkClass + " publishes no pin " + SinkPin};
   auto* S = dynamic_cast<plexa::TPXSourcePin*>(Source);
   auto* K = dynamic_cast<plexa::TPXSinkPin*>(Sink);
-  if (!S) return SourcePin + " of " + SourceClass + " is not a source pin";
-  if (!K) return SinkPin + " of " + SinkClass + " is not a sink pin";
+  if (!S) return {"not a source pin", SourcePin + " of " + SourceClass + " is not a source pin"};
+  if (!K) return {"not a sink pin", SinkPin + " of " + SinkClass + " is not a sink pin"};
   if (!K->CanLinkWith(S))
-    return SinkPin + " of " + SinkClass + " cannot be linked with " + SourcePin + " of " +
-           SourceClass + ": no stream type in common";
+    return {"no common stream type", SinkPin + " of " + SinkClass + " cannot be linked with " +
+                                         SourcePin + " of " + SourceClass +
+                                         ": no stream type in common"};
   return {};
 }
 

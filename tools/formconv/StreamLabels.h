@@ -12,6 +12,12 @@
 
 namespace formconv {
 
+// Why the classes could never make a link: the listing's short tag and the report's text; both
+// empty when they could.
+struct TClassProblem {
+  std::string Tag, Why;
+};
+
 // Needs the pin framework started. Creates one sample component of each class it is asked
 // about (without an owner), and frees them when it ends.
 class TClassStreamLabeler {
@@ -27,17 +33,17 @@ class TClassStreamLabeler {
   const std::string& Label(std::string_view SourceClass, std::string_view SourcePin,
                            std::string_view SinkClass, std::string_view SinkPin);
   // Why a link between the two pins can never be made (a class that publishes no such pin, a
-  // pin of the wrong kind, no stream type in common), or the empty text when it can be or
-  // either class is unknown.
-  const std::string& Check(std::string_view SourceClass, std::string_view SourcePin,
-                           std::string_view SinkClass, std::string_view SinkPin);
+  // pin of the wrong kind, no stream type in common), or nothing when it can be or either class
+  // is unknown.
+  const TClassProblem& Check(std::string_view SourceClass, std::string_view SourcePin,
+                             std::string_view SinkClass, std::string_view SinkPin);
 
  private:
   plexa::TPXPin* PinOf(const std::string& ClassName, const std::string& Pin);
   std::string FindLabel(const std::string& SourceClass, const std::string& SourcePin,
                         const std::string& SinkClass, const std::string& SinkPin);
-  std::string FindProblem(const std::string& SourceClass, const std::string& SourcePin,
-                          const std::string& SinkClass, const std::string& SinkPin);
+  TClassProblem FindProblem(const std::string& SourceClass, const std::string& SourcePin,
+                            const std::string& SinkClass, const std::string& SinkPin);
 
   std::map<std::string, cp::TComponent*> FSamples;  // nil for a class that cannot be created
   // The answers so far: a form repeats the same few pairs of classes and pins many times.
@@ -55,12 +61,16 @@ class TClassStreamLabeler {
       return View(X) < View(Y);
     }
   };
-  using TAnswers = std::map<TKey, std::string, TKeyLess>;
-  TAnswers FLabels, FProblems;
+  template <class T>
+  using TAnswers = std::map<TKey, T, TKeyLess>;
+  TAnswers<std::string> FLabels;
+  TAnswers<TClassProblem> FProblems;
   // The answer kept in Answers for the pair, found by Find the first time it is asked for.
-  using TFind = std::string (TClassStreamLabeler::*)(const std::string&, const std::string&,
-                                                     const std::string&, const std::string&);
-  const std::string& Answer(TAnswers& Answers, const TView& Pair, TFind Find);
+  template <class T>
+  using TFind = T (TClassStreamLabeler::*)(const std::string&, const std::string&,
+                                           const std::string&, const std::string&);
+  template <class T>
+  const T& Answer(TAnswers<T>& Answers, const TView& Pair, TFind<T> Find);
 };
 
 }  // namespace formconv

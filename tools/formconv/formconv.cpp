@@ -39,10 +39,10 @@ as C++ source for embedding in a program, or shows the links stored in it.
                      array NAME and its length NAME_Size; the input may be text or
                      binary (binary input is checked, then embedded as it is)
   -l, --links        list the components of the form and the links it stores
-                     (source pin -> sink pin); a stored name that matches no
-                     component of the form, or a link that the classes formconv
-                     knows could never make, is reported and makes the exit
-                     status 1
+                     (source pin -> sink pin); a stored name that names no pin
+                     of a component of the form, or a link that the classes
+                     formconv knows could never make, is reported, tagged in
+                     the listing, and makes the exit status 1
   -g, --graph        write the link graph in Graphviz DOT: one node per pin,
                      grouped by component, one edge from source pin to sink pin,
                      labelled by stream type for the component classes formconv
@@ -62,7 +62,7 @@ a binary one name the byte offset.
 
 Exit status: 0 on success; 1 when the input cannot be read or is not a valid
 description, when the output cannot be written, or when --links finds stored names
-that match no component; 2 on wrong usage.
+that name no pin of the form; 2 on wrong usage.
 )";
 
 struct TFailure {
@@ -150,6 +150,16 @@ bool IsBinary(const std::string& Data) {
   return Data.compare(0, 4, "TPF0") == 0;
 }
 
+// Whether Data reads as a text description; what does not is refused as binary input would be.
+bool IsTextForm(const std::string& Data) {
+  try {
+    cp::ObjectTextToBinary(Data);
+    return true;
+  } catch (const cp::Exception&) {
+    return false;
+  }
+}
+
 // What the classes of the project's own components tell about stored links.
 struct TClassKnowledge {
   TClassKnowledge() {
@@ -221,14 +231,20 @@ int Run(const formconv::TOptions& O) {
               return Classes.Labeler.Label(SourceClass, SourcePin, SinkClass, SinkPin);
             });
       } else {
-        Result = formconv::OutlineListing(Outline);
-        for (const formconv::TStoredLink& L : Outline.Links) {
+        // Each entry of the listing is tagged with what the report tells of it.
+        std::vector<std::string> Tags(Outline.Links.size());
+        for (size_t I = 0; I < Outline.Links.size(); ++I) {
+          const formconv::TStoredLink& L = Outline.Links[I];
           std::string Problem = formconv::MatchProblem(L);
+          Tags[I] = formconv::MatchTag(L.Match);
           std::string_view Class[2], Pin[2];
-          if (Problem.empty() && Ends(Outline, L, Class, Pin))
-            if (const std::string& Why = Classes.Labeler.Check(Class[0], Pin[0], Class[1], Pin[1]);
-                !Why.empty())
-              Problem = L.HolderPin + " names " + L.Name + ", but " + Why;
+          if (L.Match == formconv::TNameMatch::Component && Ends(Outline, L, Class, Pin))
+            if (const formconv::TClassProblem& P =
+                    Classes.Labeler.Check(Class[0], Pin[0], Class[1], Pin[1]);
+                !P.Why.empty()) {
+              Problem = L.HolderPin + " names " + L.Name + ", but " + P.Why;
+              Tags[I] = P.Tag;
+            }
           if (Problem.empty()) continue;
           Status = 1;
           if (L.Place.Line > 0)
@@ -238,8 +254,11 @@ int Run(const formconv::TOptions& O) {
             std::fprintf(stderr, "formconv: %s: %s (at byte %lld)\n", OneLine(Shown).c_str(),
                          OneLine(Problem).c_str(), static_cast<long long>(L.Place.Offset));
         }
+        Result = formconv::OutlineListing(Outline, Tags);
       }
     } else if (Mode == 't') {
+      if (!Binary && IsTextForm(Data))
+        throw TFailure{"already a text form description (-t converts binary)"};
       Result = cp::ObjectBinaryToText(AsBytes(Data));
     } else if (Binary) {
       // Already binary: checked, then taken as it is.

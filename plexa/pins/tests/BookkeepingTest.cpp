@@ -3,6 +3,7 @@
 // stop waiting.
 #include <plexa/pins/tests/Seams.h>
 #include <plexa/pins/tests/TestPins.h>
+#include <plexa/platform/forms/Design.h>
 
 #include <functional>
 #include <memory>
@@ -142,6 +143,41 @@ TEST_F(BookkeepingTest, AFreedWaiterIsNotTakenForANewMemberAtItsAddress) {
   THost::Make(Form, "HY", true, false);
   EXPECT_TRUE(New->IsConnected());
   EXPECT_EQ(detail::AwaitedNameCount(), 0u);
+}
+
+// Passes retry everything only while a component is in design state: once the last has left it
+// or been freed, and the pending names have been retried, sends run no pass again.
+TEST_F(BookkeepingTest, DesignStateKeepsNoPassBusyOnceNothingIsDue) {
+  const struct {
+    const char* What;
+    std::function<void(cp::TForm& Form)> Run;
+  } Cases[] = {
+      {"a design root made and freed",
+       [](cp::TForm&) { cp::Free(cp::CreateDesignRoot(cp::Application, "TForm9", false)); }},
+      {"a form designed, then no longer",
+       [](cp::TForm& Form) {
+         Form.SetDesigning(true);
+         Form.SetDesigning(false);
+       }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TValueSink* K = PendingSink("HK", "HS.Output");
+    THost* HO = THost::Make(Form, "HO", true, false);
+    THost* HL = THost::Make(Form, "HL", false, true);
+    ASSERT_TRUE(HL->Input->Connect(HO->Output));
+    C.Run(*Form);
+    HO->Output->SendData(0, 0);  // the pass that retries what the change made due
+    const size_t Before = detail::PassCount();
+    for (int I = 1; I <= 3; ++I) HO->Output->SendData(I, 0);
+    EXPECT_EQ(detail::PassCount(), Before);
+    EXPECT_FALSE(K->IsConnected());
+    // What comes later is still found.
+    THost::Make(Form, "HS", true, false);
+    EXPECT_TRUE(K->IsConnected());
+    Form->SetDesigning(false);
+    while (Form->ComponentCount() > 0) cp::Free(Form->Components(0));
+  }
 }
 
 using ResolutionCostTest = PinTest;

@@ -175,6 +175,65 @@ TEST_F(DiagnosticsTest, TheHandlerHearsOfNamesAReadLeavesUnmatchedAndChangesNoth
 // A stored name may hold any byte (component names cannot); a description shows control
 // characters as '?', so that printing it cannot move the cursor, clear the screen or retitle
 // the window.
+// A name that finds a pin its link cannot be made with says why, in CheckLink's words; one that
+// finds no pin keeps the plain line. Describing changes nothing.
+TEST_F(DiagnosticsTest, ANameOfAPinThatDoesNotFitSaysWhyItWaits) {
+  TPinDemoForm* F = Read(FormHead() + LabelObject("") + ClockObject("") + "end\n");
+  THost::Make(F, "Host1", true, true);
+  RegisterStreamName(IIntegerStream::IID, "Integer");
+  RegisterStreamName(IFloatStream::IID, "Float");
+  RegisterStreamName(IValueStream::IID, "Values");
+  auto* Other = cp::TCustomForm::CreateNew<TPinDemoForm>(cp::Application);
+  Forms.push_back(Other);
+  Other->SetName("Form2");
+  const std::string Clock = ClockOutput, Label = LabelInput;
+  const std::string Waits = "Form1: Wait1.Input waits for source ";
+  enum TWaiter { LabelSink, Sink, Source, SinkInForm2 };
+  const struct {
+    TWaiter Waiter;
+    const char* Name;
+    std::string Shown;
+  } Cases[] = {
+      {Sink, ClockOutput,
+       Waits + Clock + ", which it cannot link to: " + Clock +
+           " and Wait1.Input have no stream type in common: " + Clock +
+           " serves Integer, Wait1.Input takes Values"},
+      {Source, LabelInput,
+       "Form1: Wait1.Output waits for sink " + Label + ", which it cannot link to: Wait1.Output and " +
+           Label + " have no stream type in common: Wait1.Output serves Values, " + Label +
+           " takes Integer, Float"},
+      {LabelSink, "Host1.Input",
+       "Form1: " + Label + " waits for source Host1.Input, which it cannot link to: " + Label +
+           " and Host1.Input are both sink pins: a link joins a source pin to a sink pin"},
+      {SinkInForm2, "Form1.STestClockComponent1.Output",
+       "Form2: Wait1.Input waits for source Form1." + Clock + ", which it cannot link to: Form1." +
+           Clock + " and Form2.Wait1.Input have no stream type in common: Form1." + Clock +
+           " serves Integer, Form2.Wait1.Input takes Values"},
+      // Names that match no pin: no such component, no such pin, no such root.
+      {Sink, "Clock9.Output", Waits + "Clock9.Output"},
+      {Sink, "STestClockComponent1.Outpt", Waits + "STestClockComponent1.Outpt"},
+      {Sink, "Form3.STestClockComponent1.Output", Waits + "Form3.STestClockComponent1.Output"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Shown);
+    THost* W = THost::Make(C.Waiter == SinkInForm2 ? Other : F, "Wait1", true, true);
+    TSTestLabelComponent* L = F->STestLabelComponent1;
+    if (C.Waiter == Source)
+      EXPECT_FALSE(W->Output->ConnectByName(nullptr, C.Name, true, true));
+    else
+      EXPECT_FALSE((C.Waiter == LabelSink ? static_cast<TPXSinkPin*>(L->Input()) : W->Input)
+                       ->ConnectByName(nullptr, C.Name, true, true));
+    const std::string Before = PendingState();
+    const std::vector<TPXPendingLink> U = UnresolvedLinks();
+    ASSERT_EQ(U.size(), 1u);
+    EXPECT_EQ(DescribePendingLink(U[0]), C.Shown);
+    EXPECT_EQ(PendingState(), Before);
+    L->Input()->ConnectByName(nullptr, "", true, true);
+    cp::Free(W);
+    ResolvePendingLinks(F);
+  }
+}
+
 TEST_F(DiagnosticsTest, ADescriptionShowsControlCharactersAsQuestionMarks) {
   TPinDemoForm* F = Read(FormHead() + LabelObject("") + "end\n");
   TTestComboSinkPin* In = F->STestLabelComponent1->Input();

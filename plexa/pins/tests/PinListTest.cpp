@@ -1,6 +1,7 @@
 // Pin lists in descriptions: the stored Pins value, reading it into names that wait for their
 // positions, and a list whose stored Count creates its pins, written and read back.
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,129 @@ TEST_F(PinsValueTest, AValueThatFailsToReadLeavesTheListAsItWas) {
       }
     }
   }
+}
+
+// The guide's pin list, which creates and frees its pins in SetCount as it stands, and has room
+// for Room pins: one more runs out of memory.
+class TGuideInputs : public TPXPinList {
+  CP_CLASS(TGuideInputs, TPXPinList)
+
+ public:
+  explicit TGuideInputs(cp::TComponent* AOwner) : TPXPinList(true), FOwner(AOwner) {}
+  void SetCount(int32_t Value) override {
+    while (Count() > Value) {
+      TPXPin* Last = PinAt(Count() - 1);
+      Items.Delete(Count() - 1);
+      cp::Free(Last);
+    }
+    while (Count() < Value) {
+      if (Count() == Room) throw std::bad_alloc();
+      AddPin(new TTestSinkPin(FOwner, nullptr, nullptr));
+    }
+  }
+  static inline int32_t Room = 100;
+
+ private:
+  cp::TComponent* FOwner;
+};
+
+class TGuideMixer : public cp::TComponent {
+  CP_CLASS(TGuideMixer, cp::TComponent)
+
+ public:
+  explicit TGuideMixer(cp::TComponent* AOwner) : TComponent(AOwner), FInputs(new TGuideInputs(this)) {}
+  ~TGuideMixer() override { cp::FreeAndNil(FInputs); }
+  TGuideInputs* Inputs() const { return FInputs; }
+  void SetInputs(TGuideInputs* Value) { FInputs = Value; }
+
+ private:
+  TGuideInputs* FInputs;
+};
+
+}  // namespace
+
+const cp::TClassInfo& TGuideInputs::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TGuideInputs>("TGuideInputs").Build();
+  return Info;
+}
+const cp::TClassInfo& TGuideMixer::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TGuideMixer>("TGuideMixer")
+                                         .Class("Inputs", &TGuideMixer::Inputs, &TGuideMixer::SetInputs)
+                                         .Build();
+  return Info;
+}
+
+namespace {
+
+class StoredCountTest : public DescriptionFixture {
+ protected:
+  void SetUp() override {
+    DescriptionFixture::SetUp();
+    cp::RegisterClass(TGuideMixer::StaticClass());
+  }
+  void TearDown() override {
+    TGuideInputs::Room = 100;
+    DescriptionFixture::TearDown();
+    cp::UnRegisterClass(TGuideMixer::StaticClass());
+  }
+  static std::string MixerForm(const std::string& Count) {
+    return FormHead() + "  object Mixer1: TGuideMixer\n    Inputs.Count = " + Count + "\n  end\nend\n";
+  }
+};
+
+// A stored count that a pin list cannot have is refused with its value, before the list's own
+// SetCount sees it; a fitting one makes the pins.
+TEST_F(StoredCountTest, ANegativeCountReadFromAFormIsRefusedByName) {
+  const struct {
+    const char* Count;
+    const char* Error;  // nullptr: read
+    int32_t Pins;
+  } Cases[] = {
+      {"-5", "Invalid pin list Count -5: a pin list cannot hold fewer than 0 pins (object Mixer1: "
+             "TGuideMixer, property Inputs.Count, at byte 274)", 0},
+      {"-1", "Invalid pin list Count -1: a pin list cannot hold fewer than 0 pins (object Mixer1: "
+             "TGuideMixer, property Inputs.Count, at byte 274)", 0},
+      {"0", nullptr, 0},
+      {"3", nullptr, 3},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Count);
+    try {
+      TPinDemoForm* F = Read(MixerForm(C.Count));
+      EXPECT_EQ(C.Error, nullptr);
+      auto* M = dynamic_cast<TGuideMixer*>(F->FindComponent("Mixer1"));
+      ASSERT_NE(M, nullptr);
+      EXPECT_EQ(M->Inputs()->Count(), C.Pins);
+      Drop(F);
+    } catch (const cp::Exception& E) {
+      ASSERT_NE(C.Error, nullptr) << E.what();
+      EXPECT_EQ(std::string(E.what()), C.Error);
+    }
+    while (!Forms.empty()) Drop(Forms.back());
+  }
+}
+
+// A count whose pins cannot all be made gives a clear error, and the list keeps the pins it had
+// (and their links): the pins made before memory ran out go again.
+TEST_F(StoredCountTest, ACountThatRunsOutOfMemoryLeavesTheListAsItWas) {
+  TPinDemoForm* F = Read(MixerForm("2"));
+  auto* M = dynamic_cast<TGuideMixer*>(F->FindComponent("Mixer1"));
+  ASSERT_NE(M, nullptr);
+  TPXPin* First = M->Inputs()->PinAt(0);
+  TGuideInputs::Room = 50;
+  const cp::TPropInfo* Count = M->Inputs()->ClassType().FindProperty("Count");
+  ASSERT_NE(Count, nullptr);
+  try {
+    cp::SetOrdProp(*M->Inputs(), *Count, 2000000000);
+    ADD_FAILURE() << "no error";
+  } catch (const cp::Exception& E) {
+    EXPECT_EQ(std::string(E.what()),
+              "Not enough memory for a pin list Count of 2000000000: the list keeps its 2 pins");
+  }
+  EXPECT_EQ(M->Inputs()->Count(), 2);
+  EXPECT_EQ(M->Inputs()->PinAt(0), First);
+  cp::SetOrdProp(*M->Inputs(), *Count, 4);  // and it goes on working
+  EXPECT_EQ(M->Inputs()->Count(), 4);
 }
 
 }  // namespace

@@ -197,13 +197,24 @@ class ResolutionDiffTest : public DescriptionFixture {
   static constexpr uint32_t Seeds = 300;
 
   // The scenario with the plain pass and lookup in place.
-  std::string PlainScenario(uint32_t Seed) {
+  std::string PlainScenario(uint32_t Seed, bool Design = false) {
     TLiteralResolution Literal;
-    return Scenario(Seed);
+    return Scenario(Seed, Design);
   }
 
-  // One random scenario; answers what it saw.
-  std::string Scenario(uint32_t Seed) {
+  // Reads Text into a form that is designed from before its components come, as a designer's
+  // are; some are not on the screen, so that run-time and design-time passes see other roots.
+  cp::TCustomForm* ReadDesigning(const std::string& Text, bool OnScreen) {
+    auto* Form = cp::TCustomForm::CreateNew<TPinDemoForm>(cp::Application);
+    Forms.push_back(Form);
+    Form->SetDesigning(true);
+    if (!OnScreen) cp::Screen->RemoveForm(Form);
+    cp::ReadComponentFromBytes(Form, Bytes(Text));
+    return Form;
+  }
+
+  // One random scenario; answers what it saw. With Design, most forms are designed.
+  std::string Scenario(uint32_t Seed, bool Design = false) {
     TRun R;
     R.Rng.seed(Seed);
     CurrentRun = &R;
@@ -216,7 +227,10 @@ class ResolutionDiffTest : public DescriptionFixture {
       const int F = K == 0 ? FirstForm : 1 - FirstForm;
       const std::string Text = FormText(R, F);
       try {
-        Mine.push_back(Read(Text));
+        if (Design && R.Chance(0.75))
+          Mine.push_back(ReadDesigning(Text, R.Chance(0.6)));
+        else
+          Mine.push_back(Read(Text));
       } catch (const std::exception& E) {
         R.Log += std::string("read failed: ") + E.what() + "\n";
       }
@@ -340,6 +354,19 @@ TEST_F(ResolutionDiffTest, RandomFormsLinkAsThePlainPassLinksThem) {
   // The scenarios link things and raise in handlers, or the comparison shows little.
   EXPECT_GT(Linked, 200);
   EXPECT_GT(Raised, 30);
+}
+
+// The same with forms being designed, whose passes search the application's forms (some not on
+// the screen), mixed with forms that are not.
+TEST_F(ResolutionDiffTest, DesignedFormsLinkAsThePlainPassLinksThem) {
+  int Linked = 0;
+  for (uint32_t Seed = 1; Seed <= Seeds; ++Seed) {
+    const std::string Plain = PlainScenario(Seed, true);
+    const std::string Indexed = Scenario(Seed, true);
+    ASSERT_EQ(Indexed, Plain) << "seed " << Seed;
+    Linked += Plain.find(":0/3") != std::string::npos;
+  }
+  EXPECT_GT(Linked, 200);
 }
 
 // The comparison catches a fault of the kind it is there for: a member whose retry ended with

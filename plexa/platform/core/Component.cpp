@@ -1,8 +1,6 @@
 #include <plexa/platform/core/Component.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <unordered_map>
 
 #include <plexa/platform/core/List.h>
@@ -14,27 +12,7 @@ namespace {
 
 // Hashes and compares names with ASCII letters folded, as SameText does.
 struct TFoldHash {
-  size_t operator()(std::string_view S) const {
-    // A letter and its capital differ in bit 5 alone: with that bit cleared in every byte, names
-    // that SameText holds equal hash alike (a few other pairs of bytes only share a hash). Eight
-    // bytes at a step: the lookups of stored links hash every name they read.
-    constexpr uint64_t Fold = ~0x2020202020202020ull;
-    uint64_t H = 0x9E3779B97F4A7C15ull ^ S.size();
-    size_t I = 0;
-    for (; I + 8 <= S.size(); I += 8) {
-      uint64_t W;
-      std::memcpy(&W, S.data() + I, 8);
-      H = (H ^ (W & Fold)) * 0xFF51AFD7ED558CCDull;
-      H ^= H >> 29;
-    }
-    if (I < S.size()) {
-      uint64_t W = 0;
-      for (size_t K = 0; I + K < S.size(); ++K)
-        W |= static_cast<uint64_t>(static_cast<unsigned char>(S[I + K])) << (8 * K);
-      H = (H ^ (W & Fold)) * 0xFF51AFD7ED558CCDull;
-    }
-    return static_cast<size_t>(H ^ (H >> 32));
-  }
+  size_t operator()(std::string_view S) const { return NameHash(S, NameFold); }
 };
 struct TFoldEqual {
   bool operator()(std::string_view A, std::string_view B) const {

@@ -2,7 +2,9 @@
 // (ASCII letters only, as component and property names are ASCII) and number formatting.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,29 @@ bool IsValidIdent(std::string_view S);
 
 // <0, 0, >0 comparing A and B with ASCII letters folded to upper case.
 int CompareText(std::string_view A, std::string_view B);
+
+// A hash of a name for the name indexes, eight bytes at a step (names are short and looked up
+// often). Each byte is masked with the matching byte of Mask first: NameFold makes the hash
+// ignore letter case as SameText does (a letter and its capital differ in bit 5 alone; a few
+// other pairs of bytes then share a hash too).
+inline constexpr uint64_t NameFold = ~0x2020202020202020ull;
+inline size_t NameHash(std::string_view S, uint64_t Mask = ~0ull) {
+  uint64_t H = 0x9E3779B97F4A7C15ull ^ S.size();
+  size_t I = 0;
+  for (; I + 8 <= S.size(); I += 8) {
+    uint64_t W;
+    std::memcpy(&W, S.data() + I, sizeof W);
+    H = (H ^ (W & Mask)) * 0xFF51AFD7ED558CCDull;
+    H ^= H >> 29;
+  }
+  if (I < S.size()) {
+    uint64_t W = 0;
+    for (size_t K = 0; I + K < S.size(); ++K)
+      W |= static_cast<uint64_t>(static_cast<unsigned char>(S[I + K])) << (8 * K);
+    H = (H ^ (W & Mask)) * 0xFF51AFD7ED558CCDull;
+  }
+  return static_cast<size_t>(H ^ (H >> 32));
+}
 inline bool SameText(std::string_view A, std::string_view B) {
   return CompareText(A, B) == 0;
 }

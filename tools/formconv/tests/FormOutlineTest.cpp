@@ -14,6 +14,7 @@
 
 #include <plexa/platform/forms/Forms.h>
 #include <plexa/platform/streaming/FormStreaming.h>
+#include <plexa/platform/widgetsets/headless/HeadlessWidgetSet.h>
 #include <plexa/testcomponents/STestComponent.h>
 
 #include <plexa/pins/tests/DotGraph.h>
@@ -142,25 +143,66 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
       "    Pins.Count = 2\n"
       "  end\n"
       "  object Label1: TSTestLabelComponent\n";
+  // Each kind of name that matches no pin, told the same in the report and in the listing.
   struct {
     const char* Stored;
     TNameMatch Match;
     const char* Problem;
+    const char* Tag;
   } Cases[] = {
-      {"Bank1.Pins._Pin1", TNameMatch::Component, ""},
+      {"Bank1.Pins._Pin1", TNameMatch::Component, "", ""},
       {"STestClockComponen1.Output", TNameMatch::NoComponent,
        "Label1.Input names STestClockComponen1.Output, but the form has no component "
-       "STestClockComponen1"},
+       "STestClockComponen1",
+       "no such component"},
       {"i'(Disconnected)'", TNameMatch::Disconnected,
        "Label1.Input stores (Disconnected), which names no pin: its link was unresolved when "
-       "the form was written"},
-      {"Form2.Clock1.Output", TNameMatch::OtherRoot, ""},
-      {"Form1.Bank1.Output", TNameMatch::NoComponent,
-       "Label1.Input names Form1.Bank1.Output, but the form has no component Form1"},
+       "the form was written",
+       "names no pin"},
+      {"Form2.Clock1.Output", TNameMatch::OtherRoot, "", "a pin of another root"},
       {"Bnak1.Pins._Pin0", TNameMatch::NoComponent,
-       "Label1.Input names Bnak1.Pins._Pin0, but the form has no component Bnak1"},
-      {"Form1", TNameMatch::NoComponent,
-       "Label1.Input names Form1, but the form has no component Form1"},
+       "Label1.Input names Bnak1.Pins._Pin0, but the form has no component Bnak1",
+       "no such component"},
+      // The name of a component, or of the form, without a pin part.
+      {"Bank1", TNameMatch::NoPinPart,
+       "Label1.Input names Bank1, but Bank1 names a component, not a pin: write Component.Pin",
+       "no pin part"},
+      {"Bank1.", TNameMatch::NoPinPart,
+       "Label1.Input names Bank1., but Bank1 names a component, not a pin: write Component.Pin",
+       "no pin part"},
+      {"Labl1", TNameMatch::NoComponent,
+       "Label1.Input names Labl1, but the form has no component Labl1, and a pin's name reads "
+       "Component.Pin",
+       "no such component"},
+      // The form's own name in front: a read looks such a name up among other roots only.
+      {"Form1.Bank1.Output", TNameMatch::OwnRoot,
+       "Label1.Input names Form1.Bank1.Output, but Form1 is the form itself: its own links name "
+       "its pins without the form's name (Bank1.Output), and a name with it is looked up "
+       "only among the pins of other roots",
+       "the form's own name in front"},
+      {"Form1.Bank1.Pins._Pin1", TNameMatch::OwnRoot,
+       "Label1.Input names Form1.Bank1.Pins._Pin1, but Form1 is the form itself: its own links "
+       "name its pins without the form's name (Bank1.Pins._Pin1), and a name with it is "
+       "looked up only among the pins of other roots",
+       "the form's own name in front"},
+      {"Form1.Bnak1.Output", TNameMatch::OwnRoot,
+       "Label1.Input names Form1.Bnak1.Output, but Form1 is the form itself: its own links name "
+       "its pins without the form's name (Bnak1.Output), and a name with it is looked up only "
+       "among the pins of other roots",
+       "the form's own name in front"},
+      // The form itself or a pin of it, which no stored name reaches.
+      {"Form1", TNameMatch::TheForm,
+       "Label1.Input names Form1, but Form1 is the form itself, whose own pins a read never "
+       "looks among: a stored link names a pin of one of its components, Component.Pin",
+       "the form itself"},
+      {"Form1.Output", TNameMatch::TheForm,
+       "Label1.Input names Form1.Output, but Form1 is the form itself, whose own pins a read "
+       "never looks among: a stored link names a pin of one of its components, Component.Pin",
+       "the form itself"},
+      {"Form1.Pins._Pin0", TNameMatch::TheForm,
+       "Label1.Input names Form1.Pins._Pin0, but Form1 is the form itself, whose own pins a read "
+       "never looks among: a stored link names a pin of one of its components, Component.Pin",
+       "the form itself"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Stored);
@@ -168,6 +210,16 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
     ASSERT_EQ(O.Links.size(), 1u);
     EXPECT_EQ(O.Links[0].Match, C.Match);
     EXPECT_EQ(MatchProblem(O.Links[0]), C.Problem);
+    EXPECT_EQ(MatchTag(O.Links[0].Match), C.Tag);
+    const std::string Listing = OutlineListing(O);
+    const std::string Line = Listing.substr(Listing.find(" -> "));
+    if (*C.Tag)
+      EXPECT_NE(Line.find(std::string("  [") + C.Tag + "]\n"), std::string::npos) << Listing;
+    else
+      EXPECT_EQ(Line.find('['), std::string::npos) << Listing;
+    // A problem found by other means (the classes) tags the entry as told.
+    const std::string Given[] = {"no such pin"};
+    EXPECT_NE(OutlineListing(O, Given).find("  [no such pin]\n"), std::string::npos);
     EXPECT_EQ(O.Links[0].Place.Line, 6);
     EXPECT_EQ(O.Links[0].Place.Column, 23);
   }
@@ -225,14 +277,14 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
   EXPECT_EQ(Clacks, 2u) << TwinsDot;
 
   // Braces, quotes and backslashes of names stay inside the graph's strings.
-  const std::string OddDot = LinkGraphDot(FromText(
-      "object Form1: i'T}Form'\n"
-      "  object i'C{1': i'T\"C\\'\n"
-      "  end\n"
-      "  object Label1: TSTestLabelComponent\n"
-      "    Input.SourcePin = i'C{1.O}ut'\n"
-      "  end\n"
-      "end\n"));
+  const std::string OddDot =
+      LinkGraphDot(FromText("object Form1: i'T}Form'\n"
+                            "  object i'C{1': i'T\"C\\'\n"
+                            "  end\n"
+                            "  object Label1: TSTestLabelComponent\n"
+                            "    Input.SourcePin = i'C{1.O}ut'\n"
+                            "  end\n"
+                            "end\n"));
   const TDotGraph Braces(OddDot);
   EXPECT_EQ(Braces.Depth, 0) << OddDot;
   EXPECT_EQ(Braces.Edges.count({"C{1.O}ut", "Label1.Input"}), 1u) << OddDot;
@@ -267,6 +319,42 @@ TEST(FormOutlineTest, StoredNamesThatMatchNoComponentAreFlagged) {
   EXPECT_EQ((G.Edges.at({"Bank2.Pins._Pin1", "Labl1.Input"})), "style=dashed, color=red");
   EXPECT_EQ((G.Edges.at({"Bank2.Pins._Pin1", "Label1.Input"})), "");
   EXPECT_EQ(G.ClusterOf("Bank1.Pins._Pin1"), "Bank1: TPinBankComponent");
+}
+
+// The library, reading the form, links a stored name exactly when the outline finds it names a
+// component's pin; the other kinds of name stay unresolved there too.
+TEST(FormOutlineTest, TheOutlineMatchesTheNamesThatTheLibraryLinks) {
+  cp::TUnitScope Units{&cp::FormsUnit, &plexa::PlexaPinsUnit, &plexa::PlexaBasicStreamTypesUnit,
+                       &plexa::STestComponentUnit};
+  plexa::RegisterTestComponents();
+  cp::THeadlessWidgetSet WS;
+  cp::TWidgetSetScope Installed{WS};
+  const std::pair<const char*, TNameMatch> Cases[] = {
+      {"Clock1.Output", TNameMatch::Component}, {"Clokc1.Output", TNameMatch::NoComponent},
+      {"Clock1", TNameMatch::NoPinPart},        {"Clock1.", TNameMatch::NoPinPart},
+      {"Form1", TNameMatch::TheForm},           {"Form1.Clock1.Output", TNameMatch::OwnRoot},
+      {"Form1.Output", TNameMatch::TheForm},    {"Form2.Clock1.Output", TNameMatch::OtherRoot},
+  };
+  for (const auto& [Stored, Match] : Cases) {
+    SCOPED_TRACE(Stored);
+    const std::string Text = std::string(
+                                 "object Form1: TForm\n"
+                                 "  object Clock1: TSTestClockComponent\n"
+                                 "  end\n"
+                                 "  object Label1: TSTestLabelComponent\n"
+                                 "    Input.SourcePin = ") +
+                             Stored + "\n  end\nend\n";
+    const TOutline O = FromText(Text);
+    ASSERT_EQ(O.Links.size(), 1u);
+    EXPECT_EQ(O.Links[0].Match, Match);
+    auto* F = cp::TCustomForm::CreateNew<cp::TForm>(cp::Application);
+    cp::ReadComponentFromBytes(F, cp::ObjectTextToBinary(Text));
+    auto* Label = dynamic_cast<plexa::TSTestLabelComponent*>(F->FindComponent("Label1"));
+    ASSERT_NE(Label, nullptr);
+    plexa::ResolvePendingLinks(F);
+    EXPECT_EQ(Label->Input()->IsConnected(), O.Links[0].Match == TNameMatch::Component);
+    F->Free();
+  }
 }
 
 // The lookup that FindComponent answers as: the first component of the name, the root left out.
@@ -328,6 +416,10 @@ TEST(FormOutlineTest, FindingComponentsByTheirIndexAnswersAsAScan) {
   EXPECT_EQ(Copy.FindComponent("STestClockComponent1"), &Copy.Components[3]);
 }
 
+std::string Shown(const TClassProblem& P) {
+  return P.Why + " [" + P.Tag + "]";
+}
+
 using TAnswer = std::function<std::string(const std::string&, const std::string&,
                                           const std::string&, const std::string&)>;
 
@@ -348,7 +440,7 @@ std::string CompareWithFreshLabelers(const TAnswer& KeptLabel, const TAnswer& Ke
     const std::string Label = Fresh.Label(A, B, C, D);
     if (KeptLabel(A, B, C, D) != Label) return "Label " + A + "." + B + " -> " + C + "." + D;
     TClassStreamLabeler Fresh2;
-    const std::string Problem = Fresh2.Check(A, B, C, D);
+    const std::string Problem = Shown(Fresh2.Check(A, B, C, D));
     if (KeptCheck(A, B, C, D) != Problem) return "Check " + A + "." + B + " -> " + C + "." + D;
   }
   return {};
@@ -361,14 +453,14 @@ TEST(FormOutlineTest, ALabelersKeptAnswersAreTheAnswersOfAFreshOne) {
   TClassStreamLabeler Kept;
   EXPECT_EQ(CompareWithFreshLabelers(
                 [&](auto& A, auto& B, auto& C, auto& D) { return Kept.Label(A, B, C, D); },
-                [&](auto& A, auto& B, auto& C, auto& D) { return Kept.Check(A, B, C, D); }),
+                [&](auto& A, auto& B, auto& C, auto& D) { return Shown(Kept.Check(A, B, C, D)); }),
             "");
   // The comparison tells answers kept by the classes alone.
   std::map<std::pair<std::string, std::string>, std::string> ByClasses;
   auto KeptByClasses = [&](auto& A, auto& B, auto& C, auto& D) {
     auto It = ByClasses.find({A, C});
     if (It == ByClasses.end())
-      It = ByClasses.emplace(std::pair(A, C), Kept.Check(A, B, C, D)).first;
+      It = ByClasses.emplace(std::pair(A, C), Shown(Kept.Check(A, B, C, D))).first;
     return It->second;
   };
   EXPECT_NE(CompareWithFreshLabelers(
@@ -390,24 +482,26 @@ TEST(FormOutlineTest, LabelsOnlyWhereBothClassesAndPinsAreKnown) {
   EXPECT_EQ(L.Label("TSTestClockComponent", "Output", "TSTestClockComponent", "Output"),
             "no common stream type");
 
-  // Links that the classes could never make.
+  // Links that the classes could never make, with the tag that the listing gives them.
   struct {
-    const char *SourceClass, *SourcePin, *SinkClass, *SinkPin, *Problem;
+    const char *SourceClass, *SourcePin, *SinkClass, *SinkPin, *Problem, *Tag;
   } Cases[] = {
-      {"TSTestClockComponent", "Output", "TSTestProgressComponent", "Input", ""},
-      {"TSTestClockComponent", "Output", "TNoSuchClass", "Input", ""},
+      {"TSTestClockComponent", "Output", "TSTestProgressComponent", "Input", "", ""},
+      {"TSTestClockComponent", "Output", "TNoSuchClass", "Input", "", ""},
       {"TSTestClockComponent", "Outptu", "TSTestLabelComponent", "Input",
-       "TSTestClockComponent publishes no pin Outptu"},
+       "TSTestClockComponent publishes no pin Outptu", "no such pin"},
       {"TSTestClockComponent", "Output", "TSTestLabelComponent", "Caption",
-       "TSTestLabelComponent publishes no pin Caption"},
+       "TSTestLabelComponent publishes no pin Caption", "no such pin"},
       {"TSTestLabelComponent", "Input", "TSTestProgressComponent", "Input",
-       "Input of TSTestLabelComponent is not a source pin"},
+       "Input of TSTestLabelComponent is not a source pin", "not a source pin"},
       {"TSTestClockComponent", "Output", "TSTestClockComponent", "Output",
-       "Output of TSTestClockComponent is not a sink pin"},
+       "Output of TSTestClockComponent is not a sink pin", "not a sink pin"},
   };
-  for (const auto& C : Cases)
-    EXPECT_EQ(L.Check(C.SourceClass, C.SourcePin, C.SinkClass, C.SinkPin), C.Problem)
-        << C.SourcePin << " -> " << C.SinkPin;
+  for (const auto& C : Cases) {
+    const TClassProblem& P = L.Check(C.SourceClass, C.SourcePin, C.SinkClass, C.SinkPin);
+    EXPECT_EQ(P.Why, C.Problem) << C.SourcePin << " -> " << C.SinkPin;
+    EXPECT_EQ(P.Tag, C.Tag) << C.SourcePin << " -> " << C.SinkPin;
+  }
 }
 
 }  // namespace

@@ -148,6 +148,13 @@ expect 1 "formconv: $tmp/bad.bin: Unknown value type \$2A (object A: T, property
 [ ! -e "$tmp/bad.cpp" ] || fail "-c on bad binary wrote an output file"
 expect 1 "formconv: $tmp/sample.bin: already a binary form description (-b converts text)" \
   "$conv" -b "$tmp/sample.bin"
+expect 1 "formconv: $dir/Sample.dfm: already a text form description (-t converts binary)" \
+  "$conv" -t "$dir/Sample.dfm"
+expect 1 "formconv: <stdin>: already a text form description (-t converts binary)" \
+  "$conv" -t <"$dir/Sample.dfm"
+# Input that is neither: -t tells what a binary description lacks.
+expect 1 "formconv: $tmp/form.cpp: Not a form description: the signature TPF0 is missing (at byte 0)" \
+  "$conv" -t "$tmp/form.cpp"
 
 # ---- Errors and their places --------------------------------------------------------------
 
@@ -192,15 +199,24 @@ fi
 expect 0 "" "$conv" --links "$demo"
 grep -qx "    STestClockComponent1: TSTestClockComponent" "$tmp/out" || fail "--links: components"
 [ "$(grep -c "^  STestClockComponent1.Output -> " "$tmp/out")" = 4 ] || fail "--links: links"
+# Names that link nothing: each is reported, once per stored name, and its entries in the listing
+# are tagged. Each row: the sed edit of the demo form | the first report | the listing's tag.
+while IFS='|' read -r edit message tag; do
+  sed "$edit" "$demo" >"$tmp/edited.dfm"
+  expect 1 "$tmp/edited.dfm:$message" "$conv" -l "$tmp/edited.dfm"
+  [ "$(wc -l <"$tmp/err")" = 2 ] || fail "--links after $edit: $(cat "$tmp/err")"
+  [ "$(grep -c -F "  [$tag]" "$tmp/out")" = 2 ] || fail "--links after $edit: the listing's tags"
+  grep -F -e " -> " "$tmp/out" | grep -v -F "  [$tag]" | grep -q -F "[" &&
+    fail "--links after $edit: other entries are tagged"
+done <<'EDITS'
+s/= STestClockComponent1.Output$/= STestClockComponen1.Output/|22:23: STestLabelComponent1.Input names STestClockComponen1.Output, but the form has no component STestClockComponen1|no such component
+s/= STestClockComponent1.Output$/= STestClockComponent1/|22:23: STestLabelComponent1.Input names STestClockComponent1, but STestClockComponent1 names a component, not a pin: write Component.Pin|no pin part
+s/= STestClockComponent1.Output$/= Form1.STestClockComponent1.Output/|22:23: STestLabelComponent1.Input names Form1.STestClockComponent1.Output, but Form1 is the form itself: its own links name its pins without the form's name (STestClockComponent1.Output), and a name with it is looked up only among the pins of other roots|the form's own name in front
+s/= STestClockComponent1.Output$/= STestClockComponent1.Outptu/|22:23: STestLabelComponent1.Input names STestClockComponent1.Outptu, but TSTestClockComponent publishes no pin Outptu|no such pin
+s/^      STestLabelComponent1.Input$/      STestLabelComponent1.Caption/;s/^      STestProgressComponent1.Input)$/      STestProgressComponent1.Caption)/|37:7: STestClockComponent1.Output names STestLabelComponent1.Caption, but TSTestLabelComponent publishes no pin Caption|no such pin
+s/= STestClockComponent1.Output$/= STestLabelComponent1.Input/|22:23: STestLabelComponent1.Input names STestLabelComponent1.Input, but Input of TSTestLabelComponent is not a source pin|not a source pin
+EDITS
 sed 's/= STestClockComponent1.Output$/= STestClockComponen1.Output/' "$demo" >"$tmp/misspelt.dfm"
-expect 1 "$tmp/misspelt.dfm:22:23: STestLabelComponent1.Input names STestClockComponen1.Output, but the form has no component STestClockComponen1" \
-  "$conv" -l "$tmp/misspelt.dfm"
-[ "$(wc -l <"$tmp/err")" = 2 ] || fail "--links: both misspelt names are reported"
-grep -q "no such component" "$tmp/out" || fail "--links: the listing marks the misspelt names"
-# A component that exists but publishes no such pin, for a class that formconv knows.
-sed 's/^      STestLabelComponent1.Input$/      STestLabelComponent1.Inptu/' "$demo" >"$tmp/nopin.dfm"
-expect 1 "$tmp/nopin.dfm:37:7: STestClockComponent1.Output names STestLabelComponent1.Inptu, but TSTestLabelComponent publishes no pin Inptu" \
-  "$conv" -l "$tmp/nopin.dfm"
 # Binary input: the same listing, places by byte offset.
 "$conv" "$tmp/misspelt.dfm" "$tmp/misspelt.bin"
 "$conv" -l "$tmp/misspelt.bin" >/dev/null 2>"$tmp/err"
