@@ -1,7 +1,6 @@
 #include <plexa/pins/Registries.h>
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -111,13 +110,18 @@ struct TNameHash {
   using is_transparent = void;
   size_t operator()(std::string_view S) const { return cp::NameHash(S); }
 };
-// The waits under one component name, in no particular order. A deque: thousands of names may
-// wait under one name, and a growing vector would copy them all again and again. Places count
-// from the first wait ever kept here (First: those taken from the front), so that the first wait
-// leaves without moving another one: a pass retries names in the order they were filed.
+// The waits under one component name, in no particular order; the live ones are Items[Head]
+// on. The first live wait leaves by moving Head, without moving another wait into its place (a
+// pass retries names in the order they were filed, and the moved wait's member would be read
+// for nothing); the others leave as the last takes their place. A place counts from the first
+// wait ever kept here (Base: those dropped from the front), so that dropping the dead front
+// tells no wait of it. Most lists hold one wait or a few: a vector, not a deque.
 struct TWaitList {
-  std::deque<TWait> Items;
-  size_t First = 0;  // the place of Items.front()
+  std::vector<TWait> Items;
+  size_t Head = 0;  // Items before it have left
+  size_t Base = 0;  // the place of Items[0]
+  bool Empty() const { return Head == Items.size(); }
+  size_t Size() const { return Items.size() - Head; }
 };
 using TWaits = std::unordered_map<std::string, TWaitList, TNameHash, std::equal_to<>>;
 
@@ -297,7 +301,7 @@ void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) 
     if (It == Books->Waiting.end()) It = Books->Waiting.try_emplace(std::string(Part)).first;
     TWaitList& List = It->second;
     F.In[F.Count] = &*It;
-    F.At[F.Count] = List.First + List.Items.size();
+    F.At[F.Count] = List.Base + List.Items.size();
     List.Items.push_back(TWait{&M, Key, &F, F.Count});
     ++F.Count;
   };
@@ -315,18 +319,22 @@ void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) 
 void Unfile(TFiled& F) {
   for (int I = 0; I < F.Count; ++I) {
     TWaitList& List = F.In[I]->second;
-    const size_t At = F.At[I] - List.First;
-    if (At == 0) {
-      List.Items.pop_front();
-      ++List.First;
+    const size_t At = F.At[I] - List.Base;
+    if (At == List.Head) {
+      ++List.Head;
+      if (!List.Empty() && List.Head > List.Items.size() / 2) {  // drop the dead front
+        List.Items.erase(List.Items.begin(), List.Items.begin() + static_cast<std::ptrdiff_t>(List.Head));
+        List.Base += List.Head;
+        List.Head = 0;
+      }
     } else {
       if (At + 1 != List.Items.size()) {
         TWait& Moved = List.Items[At] = List.Items.back();
-        Moved.Filed->At[Moved.Slot] = List.First + At;
+        Moved.Filed->At[Moved.Slot] = List.Base + At;
       }
       List.Items.pop_back();
     }
-    if (List.Items.empty()) Books->Waiting.erase(Books->Waiting.find(F.In[I]->first));
+    if (List.Empty()) Books->Waiting.erase(Books->Waiting.find(F.In[I]->first));
   }
   F.Count = 0;
 }
@@ -368,7 +376,9 @@ void DropWaits(TMember& M) {
 void NameChanged(std::string_view Name) {
   const auto It = Books->Waiting.find(Name);
   if (It == Books->Waiting.end()) return;
-  for (const TWait& W : It->second.Items) {
+  const TWaitList& List = It->second;
+  for (size_t I = List.Head; I < List.Items.size(); ++I) {
+    const TWait& W = List.Items[I];
     if (W.Key)
       MakeNameDue(*W.Member, *W.Key);
     else
@@ -766,7 +776,7 @@ size_t AwaitedNameCount() {
 size_t WaitersUnder(const std::string& ComponentName) {
   if (!Books) return 0;
   const auto It = Books->Waiting.find(ComponentName);
-  return It == Books->Waiting.end() ? 0 : It->second.Items.size();
+  return It == Books->Waiting.end() ? 0 : It->second.Size();
 }
 
 }  // namespace detail

@@ -14,6 +14,13 @@
 ///
 /// A sink supports a value stream by implementing IPXValueSink<Stream>, as TPXValueSinkPin does;
 /// a sink that implements another stream only is refused the link, as for any stream type.
+///
+/// Each stream needs a GUID of its own: the GUID is what a source and a sink agree on, and the
+/// type of the values comes with it. The first stream whose pin is made takes its GUID for the
+/// rest of the program; making a source or a sink of another stream with that GUID (a copied
+/// GUID) raises cp::EInvalidOperation naming both streams, so no two such pins ever link. A
+/// value source refuses as well a sink that answers its GUID with another interface than
+/// IPXValueSink of its stream.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +58,17 @@ concept PXValueStream = requires {
   { S::StreamName } -> std::convertible_to<std::string_view>;
 };
 
+namespace detail {
+
+// Takes IID for the stream named StreamName, whose values are of type Value, unless a stream
+// has taken it: a stream of another name or value type raises EInvalidOperation naming both.
+// Run by the constructors of value sources and value sinks (IPXValueSink), before either can
+// link; pins are made on the GUI thread, but the record is locked all the same.
+void ClaimStreamGuid(const cp::TGUID& IID, std::string_view StreamName,
+                     const std::type_info& Value);
+
+}  // namespace detail
+
 /// The interface of a sink that supports the value stream S; its identifier is the stream's.
 template <PXValueStream S>
 class IPXValueSink : public virtual cp::IUnknown {
@@ -65,6 +83,8 @@ class IPXValueSink : public virtual cp::IUnknown {
   virtual void ReceiveLinked(S Stream, TPXSourcePin* Source) = 0;
 
  protected:
+  /// Takes the stream's GUID for S, or raises cp::EInvalidOperation when another stream has it.
+  IPXValueSink() { detail::ClaimStreamGuid(S::IID, S::StreamName, typeid(TValue)); }
   ~IPXValueSink() = default;
 };
 
@@ -72,9 +92,14 @@ namespace detail {
 
 // "Base<StreamName>", the class name of a value pin.
 std::string ValuePinClassName(std::string_view Base, std::string_view StreamName);
-// Run by the value source's constructor: gives the stream its own name for display unless it
-// has one.
-void NoteStreamName(const cp::TGUID& IID, std::string_view StreamName);
+// Run by the value source's constructor: takes IID (ClaimStreamGuid), then gives the stream its
+// own name for display unless it has one.
+void NoteStreamName(const cp::TGUID& IID, std::string_view StreamName,
+                    const std::type_info& Value);
+// Whether Sink, which supports IID, may be handed values as Interface, the caller's cross-cast
+// of Sink to the stream's IPXValueSink: not when that found none and the class's tables answer
+// IID with an interface of their own.
+bool AnswersAs(TPXPin& Sink, const cp::TGUID& IID, const void* Interface);
 
 // A sink's interface of one stream type, kept per class of sink. A class whose information says
 // that it keeps TPXPin's QueryInterface (TPXSinkPin::ctKeepsQuery) answers queries from its
@@ -152,9 +177,10 @@ class TPXValueSourcePin : public TPXSourcePin {
  public:
   using TValue = typename S::TValue;  ///< the type of the values
 
-  /// A source pin of AOwner serving S.
+  /// A source pin of AOwner serving S. Raises cp::EInvalidOperation when another value stream
+  /// has taken S's GUID.
   explicit TPXValueSourcePin(cp::TComponent* AOwner) : TPXSourcePin(AOwner) {
-    detail::NoteStreamName(S::IID, S::StreamName);
+    detail::NoteStreamName(S::IID, S::StreamName, typeid(TValue));
     AddStreamType(S::IID, TPXStreamHandler::Bind<&TPXValueSourcePin::HandleValueStream>(this));
   }
 
@@ -175,6 +201,13 @@ class TPXValueSourcePin : public TPXSourcePin {
       }
     } Restore{*this, Watch, Outer};
     SendData(0, 0);
+  }
+
+  /// Whether Pin supports one of the source's stream types; not a sink that answers S's GUID
+  /// with another interface than its IPXValueSink. Asked when a link is tested, never per value.
+  bool MatchesStreamType(TPXPin* Pin) override {
+    if (!TPXSourcePin::MatchesStreamType(Pin)) return false;
+    return detail::AnswersAs(*Pin, S::IID, dynamic_cast<IPXValueSink<S>*>(Pin));
   }
 
   /// The value that Send is handing out, or nil outside Send.

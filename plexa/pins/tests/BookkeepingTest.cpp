@@ -96,34 +96,46 @@ TEST_F(BookkeepingTest, WaitersLeaveTheIndexWhenTheirNameStopsBeingAwaited) {
 }
 
 // Many members wait under one component name and leave it in every order: the first, the last
-// and ones between. When the name appears, exactly those still waiting are retried and link.
+// and ones between; in the longer rows so many leave from the front that the list drops its dead
+// front, and those after it leave from their new places. When the name appears, exactly those
+// still waiting are retried and link.
 TEST_F(BookkeepingTest, WaitersUnderOneNameLeaveInAnyOrder) {
-  constexpr int N = 8;
-  const int Orders[][N / 2] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {3, 4, 2, 5}, {1, 6, 3, 0}};
-  for (const auto& Leaving : Orders) {
+  const struct {
+    int N;
+    std::vector<int> Leaving;
+  } Rows[] = {{8, {0, 1, 2, 3}},
+              {8, {7, 6, 5, 4}},
+              {8, {3, 4, 2, 5}},
+              {8, {1, 6, 3, 0}},
+              {12, {0, 1, 2, 3, 4, 5, 6, 10, 8}},
+              {12, {11, 0, 1, 2, 3, 4, 5, 6, 9, 7}}};
+  for (const auto& [N, Leaving] : Rows) {
     SCOPED_TRACE(::testing::PrintToString(Leaving));
     std::vector<TValueSink*> Sinks;
     for (int I = 0; I < N; ++I) Sinks.push_back(PendingSink("HK" + std::to_string(I), "HS.Output"));
     std::vector<bool> Left(N, false), Freed(N, false);
-    for (int Step = 0; Step < N / 2; ++Step) {
+    size_t Waiting = 0;  // for HT
+    for (size_t Step = 0; Step < Leaving.size(); ++Step) {
       const int I = Leaving[Step];
       // Alternately freed and sent to wait for another name.
       Freed[I] = Step % 2 == 0;
-      if (Freed[I])
+      if (Freed[I]) {
         cp::Free(Sinks[I]->OwnerComponent);
-      else
+      } else {
         EXPECT_FALSE(Sinks[I]->ConnectByName(nullptr, "HT.Output", true, true));
+        ++Waiting;
+      }
       Left[I] = true;
-      EXPECT_EQ(detail::WaitersUnder("HS"), static_cast<size_t>(N - Step - 1));
+      EXPECT_EQ(detail::WaitersUnder("HS"), static_cast<size_t>(N) - Step - 1);
     }
     THost* HS = THost::Make(Form, "HS", true, false);
     for (int I = 0; I < N; ++I)
       if (!Freed[I]) {
         EXPECT_EQ(Sinks[I]->IsConnected(), !Left[I]) << I;
       }
-    EXPECT_EQ(HS->Output->SinkCount(), N / 2);
+    EXPECT_EQ(HS->Output->SinkCount(), N - static_cast<int>(Leaving.size()));
     EXPECT_EQ(detail::WaitersUnder("HS"), 0u);
-    EXPECT_EQ(detail::WaitersUnder("HT"), 2u);
+    EXPECT_EQ(detail::WaitersUnder("HT"), Waiting);
     while (Form->ComponentCount() > 0) cp::Free(Form->Components(0));
     EXPECT_EQ(detail::AwaitedNameCount(), 0u);
   }

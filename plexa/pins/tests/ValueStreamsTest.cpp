@@ -477,6 +477,132 @@ TEST_F(PinTest, StreamsOfOneValueTypeStayApart) {
   EXPECT_EQ(ByPressure.Celsius, 0);
 }
 
+// A GUID names one value stream. Pins of another stream declared with a GUID already taken
+// (a copied GUID) are refused when made, whichever kind comes first, so that no two such pins
+// can ever be linked. Each row has a GUID of its own: a GUID stays taken while the program runs.
+PLX_VALUE_STREAM(TClashDoubles1, "{7C1A00C0-3B5E-4F00-9A10-0000000000C0}", double);
+PLX_VALUE_STREAM(TClashStrings1, "{7C1A00C0-3B5E-4F00-9A10-0000000000C0}", std::string);
+PLX_VALUE_STREAM(TClashDoubles2, "{7C1A00C1-3B5E-4F00-9A10-0000000000C1}", double);
+PLX_VALUE_STREAM(TClashStrings2, "{7C1A00C1-3B5E-4F00-9A10-0000000000C1}", std::string);
+PLX_VALUE_STREAM(TClashCelsius, "{7C1A00C2-3B5E-4F00-9A10-0000000000C2}", double);
+PLX_VALUE_STREAM(TClashKelvin, "{7C1A00C2-3B5E-4F00-9A10-0000000000C2}", double);
+PLX_VALUE_STREAM(TClashInts, "{7C1A00C3-3B5E-4F00-9A10-0000000000C3}", int);
+PLX_VALUE_STREAM(TClashVectors, "{7C1A00C3-3B5E-4F00-9A10-0000000000C3}", std::vector<int>);
+
+using TPinMaker = std::unique_ptr<TPXPin> (*)(cp::TComponent* Owner);
+template <class S>
+std::unique_ptr<TPXPin> MakeValueSource(cp::TComponent* Owner) {
+  return std::make_unique<TPXValueSourcePin<S>>(Owner);
+}
+template <class S>
+std::unique_ptr<TPXPin> MakeValueSink(cp::TComponent* Owner) {
+  return std::make_unique<TPXValueSinkPin<S>>(Owner);
+}
+
+TEST_F(PinTest, AValueStreamsGuidIsItsOwn) {
+  struct TCase {
+    const char* What;
+    TPinMaker First;
+    TPinMaker Second;
+    TPinMaker FirstAgain;  // another pin of the first stream
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"a source, then a sink of another type", &MakeValueSource<TClashDoubles1>,
+       &MakeValueSink<TClashStrings1>, &MakeValueSink<TClashDoubles1>,
+       "Value streams TClashDoubles1 and TClashStrings1 share the GUID "
+       "{7C1A00C0-3B5E-4F00-9A10-0000000000C0}: give each its own"},
+      {"a sink, then a source of another type", &MakeValueSink<TClashStrings2>,
+       &MakeValueSource<TClashDoubles2>, &MakeValueSource<TClashStrings2>,
+       "Value streams TClashStrings2 and TClashDoubles2 share the GUID "
+       "{7C1A00C1-3B5E-4F00-9A10-0000000000C1}: give each its own"},
+      {"two sources of one type", &MakeValueSource<TClashCelsius>,
+       &MakeValueSource<TClashKelvin>, &MakeValueSink<TClashCelsius>,
+       "Value streams TClashCelsius and TClashKelvin share the GUID "
+       "{7C1A00C2-3B5E-4F00-9A10-0000000000C2}: give each its own"},
+      {"two sinks", &MakeValueSink<TClashInts>, &MakeValueSink<TClashVectors>,
+       &MakeValueSink<TClashInts>,
+       "Value streams TClashInts and TClashVectors share the GUID "
+       "{7C1A00C3-3B5E-4F00-9A10-0000000000C3}: give each its own"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    cp::TComponent Owner(nullptr);
+    std::unique_ptr<TPXPin> First = C.First(&Owner);
+    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+      try {
+        C.Second(&Owner);
+        ADD_FAILURE() << "a pin of the second stream was made";
+      } catch (const cp::EInvalidOperation& E) {
+        EXPECT_EQ(E.Message(), C.Message);
+      }
+    }
+    // The first stream keeps its GUID, also once its pins are gone; it may have any number.
+    First.reset();
+    EXPECT_THROW(C.Second(&Owner), cp::EInvalidOperation);
+    std::vector<std::unique_ptr<TPXPin>> More;
+    for (int I = 0; I < 3; ++I) EXPECT_NO_THROW(More.push_back(C.FirstAgain(&Owner)));
+    EXPECT_NO_THROW(More.push_back(C.First(&Owner)));
+  }
+}
+
+// The user's case: had both pins been made, the sink of strings would have been handed the
+// source's double. The component that would have held the sink is not made; the source made
+// first keeps working for its own sinks.
+TEST_F(PinTest, ASinkOfACopiedGuidIsNeverHandedAnotherType) {
+  cp::TComponent Owner(nullptr);
+  TValueSender<TClashDoubles1> Sender(&Owner);
+  const int32_t Components = Owner.ComponentCount();
+  EXPECT_THROW(cp::TComponent::Create<TValueReceiver<TClashStrings1>>(&Owner),
+               cp::EInvalidOperation);
+  EXPECT_EQ(Owner.ComponentCount(), Components) << "the receiver is not left in its owner";
+  TValueReceiver<TClashDoubles1> Right(&Owner);
+  ASSERT_TRUE(Right.Input()->Connect(Sender.Output()));
+  const double Value = 2.5;
+  Right.Expected = &Value;
+  Sender.Output()->Send(Value);
+  EXPECT_EQ(Right.Values, 1);
+  EXPECT_EQ(Right.Wrong, 0);
+}
+
+// A sink whose class answers a value stream's GUID with an interface of its own (a GUID copied
+// into a hand-written stream, which no value pin's construction sees): the value source refuses
+// the link rather than hand the sink a value as that interface.
+PLX_VALUE_STREAM(TClaimedStrings, "{7C1A00C4-3B5E-4F00-9A10-0000000000C4}", std::string);
+
+struct IForeignLevels : virtual cp::IUnknown {
+  static constexpr cp::TGUID IID = TClaimedStrings::IID;
+  virtual void Put(int32_t Value) = 0;
+};
+
+class TForeignSink : public TPXSinkPin, public IForeignLevels {
+  CP_CLASS(TForeignSink, TPXSinkPin, IForeignLevels)
+
+ public:
+  using TPXSinkPin::TPXSinkPin;
+  void Put(int32_t) override { ++Puts; }
+  int Puts = 0;
+};
+
+const cp::TClassInfo& TForeignSink::StaticClass() {
+  static const cp::TClassInfo Info = cp::TClassDef<TForeignSink>("TForeignSink").Build();
+  return Info;
+}
+
+TEST_F(PinTest, AValueSourceRefusesASinkOfAnotherInterfaceWithItsGuid) {
+  cp::TComponent Owner(nullptr);
+  TPXValueSourcePin<TClaimedStrings> Source(&Owner);
+  TForeignSink Foreign(&Owner);
+  TValueReceiver<TClaimedStrings> Right(&Owner);
+  EXPECT_FALSE(Foreign.CanLinkWith(&Source));
+  ASSERT_FALSE(Foreign.Connect(&Source)) << "a string would reach it as an IForeignLevels";
+  EXPECT_EQ(Source.SinkCount(), 0);
+  ASSERT_TRUE(Right.Input()->Connect(&Source));
+  Source.Send(std::string("reading"));
+  EXPECT_EQ(Right.Values, 1);
+  EXPECT_EQ(Foreign.Puts, 0);
+}
+
 // Value pins have class information like any pin: a name, their ancestry, their interface,
 // their place in the registry; their owners publish them, name them and list them.
 TEST_F(PinTest, ValuePinsAreNamedPublishedAndListedLikeAnyPin) {

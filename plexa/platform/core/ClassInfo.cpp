@@ -146,7 +146,12 @@ std::map<std::string, TClass, std::less<>>& Registry() {
 }
 }  // namespace
 
-void RegisterClass(const TClassInfo& Class) { Registry()[Class.Name] = &Class; }
+void RegisterClass(const TClassInfo& Class) {
+  // A second class under a taken name would silently change what descriptions create.
+  const auto [It, Added] = Registry().try_emplace(Class.Name, &Class);
+  if (!Added && It->second != &Class)
+    throw EFilerError("A different class named " + Class.Name + " is registered already");
+}
 
 void UnRegisterClass(const TClassInfo& Class) {
   auto It = Registry().find(Class.Name);

@@ -202,7 +202,8 @@ void SetMethodProp(TObject& Obj, const TPropInfo& Prop, const TMethod& Value);
 /// compared exactly. Register them at start-up, before reading (from the GUI thread).
 /// @{
 
-/// Registers Class under its name, in place of a class registered under that name before.
+/// Registers Class under its name; registering it again changes nothing. Raises EFilerError
+/// ("A different class named TValve is registered already") when another class has the name.
 void RegisterClass(const TClassInfo& Class);
 /// Takes Class out of the registry, if it is the one registered under its name.
 void UnRegisterClass(const TClassInfo& Class);

@@ -104,6 +104,37 @@ TEST(PluginTest, WhatIsNoPluginIsRefusedWithTheReason) {
   EXPECT_TRUE(LoadPlugin(PLX_PLUGIN, Why)) << Why;
 }
 
+TEST(PluginTest, APluginWithItsOwnPlexaOrAClashingClassIsRefusedWithTheReason) {
+  const std::string Advice =
+      ": a plugin links Plexa's shared libraries, the designer's own; build it against Plexa "
+      "built with -DBUILD_SHARED_LIBS=ON, with PLEXA_SHARED_LIBS ON before find_package(Plexa)";
+  const std::string Garbage = testing::TempDir() + "libgarbage.so";
+  WriteText(Garbage, "object Form1: TForm1\nend\n");
+  const struct {
+    const char* Plugin;
+    std::string Why;
+  } Cases[] = {
+      // Refused before loading: loading would run the copy's constructors over the designer's.
+      {PLX_COPY_PLUGIN,
+       "carries its own copy of Plexa's libraries (it defines cp::RegisterClass)" + Advice},
+      {PLX_UNLINKED_PLUGIN, "does not link Plexa's shared libraries (it needs no libplx_*.so)" + Advice},
+      {Garbage.c_str(), "cannot be loaded: " + Garbage + " is not a shared library (no ELF header)"},
+      // Loaded, and refused for what it registers.
+      {PLX_CLASH_PLUGIN,
+       "PlexaRegisterClasses failed: A different class named TSTestClockComponent is registered "
+       "already"},
+      {PLX_SAME_PLUGIN,
+       "PlexaRegisterClasses registered no class that the designer does not have already"},
+  };
+  for (const auto& C : Cases) {
+    std::string Why;
+    EXPECT_FALSE(LoadPlugin(C.Plugin, Why)) << C.Plugin;
+    EXPECT_EQ(Why, C.Why) << C.Plugin;
+  }
+  // The built-in class keeps its name.
+  EXPECT_EQ(cp::GetClass("TSTestClockComponent"), &plexa::TSTestClockComponent::StaticClass());
+}
+
 }  // namespace
 }  // namespace designer::test
 

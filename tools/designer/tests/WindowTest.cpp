@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -336,6 +338,22 @@ TRun RunDesigner(const std::string& Args) {
   const int S = pclose(P);
   R.Status = WIFEXITED(S) ? WEXITSTATUS(S) : -1;
   return R;
+}
+
+TEST(DesignerWindowSizeTest, TheWindowFitsItsScreenWithItsInspectorAndStatusBarAndStaysResizable) {
+  TMainWindow Window;
+  Window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  const QRect Room = Window.screen()->availableGeometry();
+  EXPECT_TRUE(Room.contains(Window.frameGeometry()))
+      << Window.frameGeometry().width() << "x" << Window.frameGeometry().height() << " on "
+      << Room.width() << "x" << Room.height();
+  auto* Inspector = Window.findChild<QTableWidget*>("Properties");
+  ASSERT_NE(Inspector, nullptr);
+  EXPECT_TRUE(Window.rect().contains(QRect(Inspector->mapTo(&Window, QPoint()), Inspector->size())));
+  EXPECT_TRUE(Window.rect().contains(Window.statusBar()->geometry()));
+  EXPECT_LT(Window.minimumWidth(), Window.maximumWidth());
+  EXPECT_LT(Window.minimumHeight(), Window.maximumHeight());
 }
 
 TEST(DesignerProgramTest, AnswersHelpVersionAndWrongUseAndNamesTheFaultOfAFileItCannotRead) {

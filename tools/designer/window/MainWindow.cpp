@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -51,7 +53,12 @@ QString Q(const std::string& S) { return QString::fromStdString(S); }
 TMainWindow::TMainWindow(QStringList Plugins)
     : FPlugins(std::move(Plugins)), FCanvas(new TCanvasView(this)) {
   setCentralWidget(FCanvas);
-  resize(1180, 760);
+  // Roomy where the screen allows, and within it otherwise (a 1024x768 one, less its panels),
+  // leaving room for the frame the window manager adds.
+  QSize Size(1180, 760);
+  if (const QScreen* S = screen() ? screen() : QGuiApplication::primaryScreen())
+    Size = Size.boundedTo(S->availableGeometry().size() - QSize(16, 40));
+  resize(Size);
 
   auto* PaletteDock = new QDockWidget("Palette", this);
   PaletteDock->setObjectName("Palette");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <plexa/platform/core/Component.h>
+#include <plexa/platform/core/Errors.h>
 #include <plexa/platform/core/Interfaces.h>
 
 namespace cp {
@@ -298,6 +299,24 @@ TEST(MethodPtrTest, BoundVirtualRunsTheOverrideAndShowsItsObject) {
   EXPECT_FALSE(Absent);
   EXPECT_EQ(Absent.Object(), nullptr);
   EXPECT_NE(Absent, M);
+}
+
+TEST(ClassRegistryTest, ANameTakenByAnotherClassIsRefused) {
+  RegisterClass(TBase::StaticClass());
+  RegisterClass(TBase::StaticClass());  // the same class again changes nothing
+  EXPECT_EQ(GetClass("TBase"), &TBase::StaticClass());
+  static const TClassInfo Other = TClassDef<TMid>("TBase").Build();
+  try {
+    RegisterClass(Other);
+    ADD_FAILURE() << "a second class took the name TBase";
+  } catch (const EFilerError& E) {
+    EXPECT_STREQ(E.what(), "A different class named TBase is registered already");
+  }
+  EXPECT_EQ(GetClass("TBase"), &TBase::StaticClass());
+  UnRegisterClass(Other);  // not the one registered: it stays
+  EXPECT_EQ(GetClass("TBase"), &TBase::StaticClass());
+  UnRegisterClass(TBase::StaticClass());
+  EXPECT_EQ(GetClass("TBase"), nullptr);
 }
 
 TEST(ClassRegistryTest, FindsRegisteredClassesByName) {
