@@ -18,35 +18,51 @@
 
 namespace plexa {
 
-/// Tells a loop that runs on a pin whether the pin is still alive after calling out. The pin's
-/// destructor writes 0 into the variable its DestroyWatch points to; a nested watch keeps the one
-/// it replaced and passes the news on when it ends, so every loop up the stack learns of it.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 // The watch hands the pin the address of its own flag and takes it back when it ends.
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
+namespace detail {
+// What a watch keeps: the pin's watch variable, the watch it replaced, and the flag the pin's
+// destructor clears. A slot that watches no pin stays alive.
+struct TWatchSlot {
+  int32_t** Watched = nullptr;
+  int32_t* Previous = nullptr;
+  int32_t Alive = 1;
+  void Watch(int32_t*& W) {
+    Watched = &W;
+    Previous = W;
+    W = &Alive;
+  }
+  // Gives the pin back the watch it had, or tells that one of its death.
+  void Release() {
+    if (!Watched) return;
+    if (Alive)
+      *Watched = Previous;  // the pin lives: give it back the watch it had
+    else if (Previous)
+      *Previous = 0;
+  }
+};
+}  // namespace detail
+
+/// Tells a loop that runs on a pin whether the pin is still alive after calling out. The pin's
+/// destructor writes 0 into the variable its DestroyWatch points to; a nested watch keeps the one
+/// it replaced and passes the news on when it ends, so every loop up the stack learns of it.
 class TPinDestroyWatch {
  public:
   /// Watches the pin whose DestroyWatch (or LifeWatch) Watch is, from now on.
-  explicit TPinDestroyWatch(int32_t*& Watch) : FSlot(Watch), FPrevious(Watch) { Watch = &FAlive; }
+  explicit TPinDestroyWatch(int32_t*& Watch) { FSlot.Watch(Watch); }
   /// Gives the pin back the watch it had, or tells that one of its death.
-  ~TPinDestroyWatch() {
-    if (FAlive)
-      FSlot = FPrevious;  // the pin lives: give it back the watch it had
-    else if (FPrevious)
-      *FPrevious = 0;
-  }
+  ~TPinDestroyWatch() { FSlot.Release(); }
   TPinDestroyWatch(const TPinDestroyWatch&) = delete;
   TPinDestroyWatch& operator=(const TPinDestroyWatch&) = delete;
 
   /// Whether the pin is still alive: false once its destructor has run.
-  bool Alive() const { return FAlive != 0; }
+  bool Alive() const { return FSlot.Alive != 0; }
 
  private:
-  int32_t*& FSlot;
-  int32_t* FPrevious;
-  int32_t FAlive = 1;
+  detail::TWatchSlot FSlot;
 };
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -200,25 +216,7 @@ class TPinWatch {
   bool FirstAlive() const { return FA.Alive != 0; }
 
  private:
-  // One pin's watch, as TPinDestroyWatch keeps it; a slot watching no pin stays alive.
-  struct TSlot {
-    int32_t** Watched = nullptr;
-    int32_t* Previous = nullptr;
-    int32_t Alive = 1;
-    void Watch(int32_t*& W) {
-      Watched = &W;
-      Previous = W;
-      W = &Alive;
-    }
-    void Release() {
-      if (!Watched) return;
-      if (Alive)
-        *Watched = Previous;  // the pin lives: give it back the watch it had
-      else if (Previous)
-        *Previous = 0;
-    }
-  };
-  TSlot FA, FB;
+  detail::TWatchSlot FA, FB;  // as TPinDestroyWatch keeps its one
 };
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
