@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <plexa/pins/PlexaPins.h>
@@ -198,6 +199,32 @@ TEST_F(WindowTest, AMovedBoxStoresItsPlaceAndUndoPutsItBack) {
   Window->Redo();
   Settle();
   EXPECT_EQ(Window->Document()->DescriptionText(), Moved);
+}
+
+// The demo's stored places overlap once drawn, so the canvas spreads them; a box the user moved
+// keeps its place and the others make room. Undo must give back the whole picture, not only the
+// moved box's stored place.
+TEST_F(WindowTest, UndoOfAMoveShowsEveryBoxWhereItStoodBefore) {
+  const char* Boxes[] = {"STestClockComponent1", "STestLabelComponent1", "STestProgressComponent1"};
+  for (const std::string Moved : Boxes) {
+    SCOPED_TRACE(Moved);
+    Open(ReadText(PLX_DEMO_FORM));
+    std::map<std::string, QPoint> Before;
+    for (const std::string Name : Boxes) Before[Name] = At("box", Name);
+    const QPoint Header = Before[Moved];
+    Drag(Header, Header + QPoint(-30, 70));
+    Settle();
+    ASSERT_TRUE(Window->isWindowModified());
+    std::map<std::string, QPoint> AfterMove;
+    for (const std::string Name : Boxes) AfterMove[Name] = At("box", Name);
+    Window->Undo();
+    Settle();
+    for (const std::string Name : Boxes) EXPECT_EQ(At("box", Name), Before[Name]) << Name << " after undo";
+    Window->Redo();
+    Settle();
+    for (const std::string Name : Boxes) EXPECT_EQ(At("box", Name), AfterMove[Name]) << Name << " after redo";
+    Window.reset();
+  }
 }
 
 TEST_F(WindowTest, TheInspectorSetsAPropertyOrSaysWhyNotAndTheFormStays) {

@@ -427,7 +427,10 @@ void TCanvasView::Layout(const std::vector<TComponentInfo>& Components) {
   std::vector<size_t> Order(Placed.size());
   for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
   // Boxes the user has moved stand exactly where they were put; the others make room.
-  auto Pinned = [&](size_t I) { return FPinned.count(Placed[I]->Name) > 0; };
+  auto Pinned = [&](size_t I) {
+    const auto F = FPinned.find(Placed[I]->Name);
+    return F != FPinned.end() && QPointF(F->second) == At[I];
+  };
   std::stable_sort(Order.begin(), Order.end(), [&](size_t A, size_t B) {
     if (Pinned(A) != Pinned(B)) return Pinned(A);
     return At[A].y() != At[B].y() ? At[A].y() < At[B].y() : At[A].x() < At[B].x();
@@ -615,10 +618,10 @@ void TCanvasView::mouseReleaseEvent(QMouseEvent* E) {
   if (Moved.empty()) return;
   bool Any = false;
   for (const auto& [Name, At] : Moved) {
-    FPinned.insert(Name);
     const QPointF P = At / FScale;
-    const TEditResult R = FDoc->Move(Name, static_cast<int32_t>(std::lround(P.x())),
-                                     static_cast<int32_t>(std::lround(P.y())));
+    const QPoint Stored(static_cast<int32_t>(std::lround(P.x())), static_cast<int32_t>(std::lround(P.y())));
+    FPinned[Name] = Stored;
+    const TEditResult R = FDoc->Move(Name, Stored.x(), Stored.y());
     if (R.Outcome == TOutcome::Done)
       Any = true;
     else

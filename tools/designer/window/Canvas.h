@@ -11,11 +11,12 @@
 
 #include <QGraphicsView>
 #include <QHash>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,9 @@ class TCanvasView : public QGraphicsView {
   TDanglingItem* FRepairing = nullptr;
   QGraphicsLineItem* FDragLine = nullptr;
   bool FFitPending = false;
-  std::set<std::string> FPinned;  // boxes the user moved
+  // Boxes the user moved, with the place the move stored: a box stands pinned only while its
+  // stored place is that one, so undoing the move gives the others their room back.
+  std::map<std::string, QPoint> FPinned;
 };
 
 }  // namespace designer
