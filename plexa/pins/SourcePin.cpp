@@ -89,6 +89,19 @@ void TPXSourcePin::Disconnect() {
 
 TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   cp::CheckGuiThread("SendData");
+  // The common pass, nothing due and one link of a class known to keep the accessors, is
+  // Send<false>'s without the steps that it skips: it keeps nothing but the mark across the call.
+  if (NoPassDue() && &typeid(*this) == FKeepingClass && Links.FLast == 0)
+    return Send<true>(Value, Extra);
+  return SendAny(Value, Extra);
+}
+
+TPXHandlerResult TPXSourcePin::SendAny(int32_t Value, int32_t Extra) {
+  return Send<false>(Value, Extra);
+}
+
+template <bool One>
+TPXHandlerResult TPXSourcePin::Send(int32_t Value, int32_t Extra) {
   // A handler may free this pin: its destructor clears the innermost send's flag, which tells
   // the outer ones in turn.
   int32_t Alive = 1;
@@ -108,13 +121,14 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
         *Outer = 0;
     }
   } End{Links, Outer, Alive};
-  if (!NoPassDue() && !ResolveBeforeLink()) return {};
-  if (!KeepsSinkAccessors()) {
+  if (!One && !NoPassDue() && !ResolveBeforeLink()) return {};
+  if (!One && !KeepsSinkAccessors()) {
     if (!ServeThroughAccessors(Value, Extra, Alive, !Outer)) return {};
   } else {
     // The records read directly, pending links resolved before each one, as the accessors
-    // would. Places after the last live link are empty.
-    for (size_t K = 0, Last = static_cast<size_t>(Links.FLast + 1); K < Last; ++K) {
+    // would. Places after the last live link are empty; so are those of links dropped since.
+    const size_t Last = One ? 1 : static_cast<size_t>(Links.FLast + 1);
+    for (size_t K = 0; K < Last;) {
       const TSinkLink& L = Links.Record(K);
       if (L.Handler) {  // none for this sink, or the link was dropped
         const TPXHandlerResult R = L.Handler(
@@ -123,7 +137,8 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
         if (!Alive) return {};
         if (R.Contains(hrPushBack) && !PushBack(K)) return {};
       }
-      if (K + 1 < Last && !NoPassDue() && !ResolveBeforeLink()) return {};
+      if (++K == Last) break;
+      if (!NoPassDue() && !ResolveBeforeLink()) return {};
     }
   }
   End.Ended = true;

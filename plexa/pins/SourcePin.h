@@ -291,6 +291,11 @@ class TPXSourcePin : public TPXPin {
   // penalty of the link at place At of the order, unless it was dropped.
   [[gnu::noinline]] bool ResolveBeforeLink();
   [[gnu::noinline]] bool PushBack(size_t At);
+  // A pass: the send marked, resolution, the class's loop, the end; One: nothing due, a class
+  // known to keep the accessors, one place in the order. SendAny is Send<false>, out of line.
+  template <bool One>
+  [[gnu::always_inline]] inline TPXHandlerResult Send(int32_t Value, int32_t Extra);
+  [[gnu::noinline]] TPXHandlerResult SendAny(int32_t Value, int32_t Extra);
   // The loop of a pass for classes that override the accessors, watching through the send's
   // flag Alive; false when the pin is gone.
   bool ServeThroughAccessors(int32_t Value, int32_t Extra, const int32_t& Alive, bool Outermost);

@@ -498,10 +498,21 @@ TEST_F(SourcePinTest, AHandlerMayChangeTheLinksOfTheSendingSource) {
          R.FreeSource();
        },
        "A:0 B:0 C:0 F:3", ""},
+      {"the only link: unlink itself", "A", 'A', [](TRun& R) { R.Unlink('A'); }, "A:2", ""},
+      {"the only link: link a new sink", "A", 'A', [](TRun& R) { R.Link('B'); }, "A:2 B:3",
+       "B:0 A:2"},
+      {"the only link: free the source's component", "A", 'A', [](TRun& R) { R.FreeSource(); },
+       "A:2", ""},
+      {"the only link: send again", "A", 'A', [](TRun& R) { R.Host->Output->SendData(2, 0); },
+       "A:2 A:2", "A:2"},
   };
-  for (bool Through : {false, true})
+  // Each case four ways: through the accessors or not, and with nothing due when the send
+  // begins (Resolved) or a resolution pass first.
+  for (int Way : {0, 1, 2, 3})
     for (const TCase& C : Cases) {
-      SCOPED_TRACE(std::string(C.What) + (Through ? ", through the accessors" : ""));
+      const bool Through = Way % 2 != 0, Resolved = Way >= 2;
+      SCOPED_TRACE(std::string(C.What) + (Through ? ", through the accessors" : "") +
+                   (Resolved ? ", nothing due" : ""));
       TRun R;
       R.SinkOwner = &Owner;
       R.Host = THost::Make(&Owner, "", false, false);
@@ -522,6 +533,7 @@ TEST_F(SourcePinTest, AHandlerMayChangeTheLinksOfTheSendingSource) {
       TLogSource* Source = R.Host->Output;
       int32_t Alive = 1;
       Source->DestroyWatch = &Alive;
+      if (Resolved) ResolvePendingLinks(nullptr);
       EXPECT_NO_THROW(Source->SendData(1, 0));
       EXPECT_EQ(R.Log, C.Served);
       if (!Alive) {
@@ -543,6 +555,33 @@ TEST_F(SourcePinTest, AHandlerMayChangeTheLinksOfTheSendingSource) {
       }
       for (auto& [L, K] : R.Sinks) delete K;
     }
+}
+
+// A send first links the pending sink names that can now be found, as a look at the links
+// would; the same when the source has one link and its class is known to keep the accessors.
+using SendResolutionTest = FormPinTest;
+TEST_F(SendResolutionTest, ASendFirstLinksThePendingSinksThatCanNowBeFound) {
+  for (std::string Linked : {"A", "AC"}) {
+    SCOPED_TRACE(Linked + " linked before");
+    THost* HS = THost::Make(Form, "HS", true, false);
+    for (char L : Linked)
+      ASSERT_TRUE(THost::Make(Form, std::string("H") + L, false, true)->Input->Connect(HS->Output));
+    EXPECT_FALSE(HS->Output->ConnectByName(nullptr, "HB.Input", true, true));
+    HS->Output->SendData(0, 0);  // finds nothing to link; two links change places
+    ResolvePendingLinks(nullptr);
+    ASSERT_TRUE(NoPassDue());
+    THost::Make(Form, "HB", false, true);
+    ASSERT_FALSE(NoPassDue());
+    HS->Output->Calls.clear();
+    HS->Output->SendData(1, 0);
+    std::string Served;
+    for (const TCall& C : HS->Output->Calls)
+      Served += std::string(Served.empty() ? "" : " ") + dynamic_cast<TValueSink*>(C.Pin)->Label +
+                ':' + std::to_string(C.Flags.ToBits());
+    EXPECT_EQ(Served, Linked == "A" ? "B:3 A:0 B:2" : "B:3 C:0 A:0 B:2");
+    EXPECT_EQ(HS->Output->PendingSinkNames, nullptr);
+    while (Form->ComponentCount() > 0) cp::Free(Form->Components(0));
+  }
 }
 
 // An error out of a handler ends the send; the pin is left as after a whole one, so that later
@@ -666,11 +705,19 @@ std::string PlainPass(cp::TList<TModelLink>& Links, const std::set<char>& Pushin
   return Log;
 }
 
+// How many links the random passes keep: batches are added while there are fewer than AddBelow,
+// up to Most; a handler links a new sink while there are fewer than LinkBelow.
+struct TSizes {
+  int AddBelow, Most, Batch, LinkBelow;
+};
+constexpr TSizes ManyLinks{40, 50, 20, 45};
+constexpr TSizes FewLinks{2, 2, 2, 3};  // mostly one link, where a pass takes the shortest way
+
 // Random passes over a source that reads its records itself and one that goes through its
 // accessors, against the plain pass: links come and go between passes and during them, handlers
 // push back, penalties are set. Answers the first difference, or the empty string.
 std::string ComparePassesWithThePlainPass(cp::TComponent* Owner, uint32_t Seed, int Steps,
-                                          TFault Fault) {
+                                          TFault Fault, const TSizes& Sizes = ManyLinks) {
   std::mt19937 Rng(Seed);
   auto Pick = [&](int N) { return std::uniform_int_distribution<int>(0, N - 1)(Rng); };
   TLogSource Plain(Owner);
@@ -720,9 +767,9 @@ std::string ComparePassesWithThePlainPass(cp::TComponent* Owner, uint32_t Seed, 
   std::string Failure;
   for (int Step = 0; Step < Steps && Failure.empty(); ++Step) {
     const int Kind = Pick(10);
-    if (Kind == 0 && Model.Count() < 40) {
+    if (Kind == 0 && Model.Count() < Sizes.AddBelow) {
       // Several at once, so that counts change by more than one; never more than the labels.
-      for (int K = Pick(20); K >= 0 && Model.Count() < 50; --K) {
+      for (int K = Pick(Sizes.Batch); K >= 0 && Model.Count() < Sizes.Most; --K) {
         const char L = NewLabel();
         for (TSide& Side : Sides) LinkNew(Side, L);
         Model.Add({L, 0});
@@ -754,7 +801,7 @@ std::string ComparePassesWithThePlainPass(cp::TComponent* Owner, uint32_t Seed, 
         Actor = Model[Pick(Model.Count())].Label;
         for (int K = 1 + Pick(3); K > 0; --K) {
           const int What = Pick(3);
-          if (What == 2 && Model.Count() < 45)
+          if (What == 2 && Model.Count() < Sizes.LinkBelow)
             Acts.push_back({TAct::Link, NewLabel()});
           else if (What < 2)
             Acts.push_back({What == 0 ? TAct::Unlink : TAct::Free,
@@ -818,11 +865,18 @@ TEST_F(SourcePinTest, PassesAgreeWithThePlainPassOnRandomAnswersLinksAndHandlers
         << "seed " << Seed;
 }
 
+TEST_F(SourcePinTest, PassesOverOneOrTwoLinksAgreeWithThePlainPass) {
+  for (uint32_t Seed : {7u, 8u, 9u})
+    EXPECT_EQ(ComparePassesWithThePlainPass(&Owner, Seed, 3000, TFault::None, FewLinks), "")
+        << "seed " << Seed;
+}
+
 TEST_F(SourcePinTest, TheComparisonWithThePlainPassCatchesPlantedFaults) {
-  for (TFault F : {TFault::OrderKeepingSort, TFault::LastByPosition, TFault::ServeDroppedLinks,
-                   TFault::ServeNewLinks, TFault::NoDecay})
-    EXPECT_NE(ComparePassesWithThePlainPass(&Owner, 7, 3000, F), "")
-        << "fault " << static_cast<int>(F);
+  for (const TSizes& Sizes : {ManyLinks, FewLinks})
+    for (TFault F : {TFault::OrderKeepingSort, TFault::LastByPosition, TFault::ServeDroppedLinks,
+                     TFault::ServeNewLinks, TFault::NoDecay})
+      EXPECT_NE(ComparePassesWithThePlainPass(&Owner, 7, 3000, F, Sizes), "")
+          << "fault " << static_cast<int>(F) << ", at most " << Sizes.Most << " links";
 }
 
 TEST_F(SourcePinTest, ADestroyWatchIsGivenBackWhenThePinLives) {
