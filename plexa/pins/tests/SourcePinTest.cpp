@@ -517,6 +517,7 @@ TEST_F(SourcePinTest, AHandlerMayChangeTheLinksOfTheSendingSource) {
       R.SinkOwner = &Owner;
       R.Host = THost::Make(&Owner, "", false, false);
       R.Host->Output = Through ? new TForwardingSource(R.Host) : new TLogSource(R.Host);
+      R.Host->Output->SendData(0, 0);  // before any link: passes after it know the class
       for (char L : C.Labels) R.Link(L);
       bool Acted = false;
       R.Host->Output->OnCall = [&](IPXPin* Pin, TPXDispatchFlags Flags) {
