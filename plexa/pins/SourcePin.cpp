@@ -91,7 +91,7 @@ TPXHandlerResult TPXSourcePin::SendData(int32_t Value, int32_t Extra) {
   cp::CheckGuiThread("SendData");
   // The common pass, nothing due and one link of a class known to keep the accessors, is
   // Send<false>'s without the steps that it skips: it keeps nothing but the mark across the call.
-  if (NoPassDue() && &typeid(*this) == FKeepingClass && Links.FLast == 0)
+  if (Links.FLast == 0 && NoPassDue() && &typeid(*this) == FKeepingClass)
     return Send<true>(Value, Extra);
   return SendAny(Value, Extra);
 }
