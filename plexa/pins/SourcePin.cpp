@@ -294,7 +294,7 @@ size_t TSinkLinks::Add(TPXSinkPin* Sink, TPXStreamHandler Handler) {
   if (Slot == FRecords.size()) FRecords.emplace_back();
   FRecords[Slot] = {Sink, Handler, 0};
   FOrder.push_back(static_cast<int32_t>(Slot));
-  FLast = static_cast<int32_t>(FOrder.size()) - 1;
+  FLast = static_cast<std::ptrdiff_t>(FOrder.size()) - 1;
   FEnd = TEnd::Sort;
   return Slot;
 }
@@ -321,7 +321,7 @@ void TSinkLinks::Compact() {
       FFree.push_back(Slot);
   FOrder.resize(To);
   FDropped = 0;
-  FLast = static_cast<int32_t>(To) - 1;
+  FLast = static_cast<std::ptrdiff_t>(To) - 1;
   FEnd = TEnd::Sort;
 }
 

@@ -122,12 +122,14 @@ class TSinkLinks {
     Sort,  ///< decay and sort
     Swap,  ///< exchange FOrder and FSorted: no penalty, no empty place
   } FEnd = TEnd::Sort;
+  int32_t FDropped = 0;  // places in FOrder whose record is empty
   std::vector<TSinkLink> FRecords;
   std::vector<int32_t> FOrder;   // places of records, in link order
   std::vector<int32_t> FSorted;  // with TEnd::Swap, what the sort makes of FOrder
   std::vector<int32_t> FFree;    // places of records in no order, to reuse
-  int32_t FDropped = 0;          // places in FOrder whose record is empty
-  int32_t FLast = -1;            // the place in FOrder of the last live link
+  // The place in FOrder of the last live link, -1 for none; as wide as a place, so that a pass
+  // compares it with one without widening it first.
+  std::ptrdiff_t FLast = -1;
   // The watch of the innermost send running on the pin, which the pin's destructor clears; nil
   // when no send runs.
   int32_t* FSending = nullptr;
