@@ -115,9 +115,11 @@ struct TNameHash {
 // The waits under one component name, in no particular order; the live ones are Items[Head]
 // on. The first live wait leaves by moving Head, without moving another wait into its place (a
 // pass retries names in the order they were filed, and the moved wait's member would be read
-// for nothing); the others leave as the last takes their place. A place counts from the first
-// wait ever kept here (Base: those dropped from the front), so that dropping the dead front
-// tells no wait of it. Most lists hold one wait or a few: a vector, not a deque.
+// for nothing); the others leave as the last takes their place. The dead front is dropped when a
+// wait joins and it is more than half the list (a list that only drains is freed when empty, and
+// its waits are never moved). A place counts from the first wait ever kept here (Base: those
+// dropped from the front), so that dropping the dead front tells no wait of it. Most lists hold
+// one wait or a few: a vector, not a deque.
 struct TWaitList {
   std::vector<TWait> Items;
   size_t Head = 0;  // Items before it have left
@@ -315,6 +317,11 @@ void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) 
     auto It = Books->Waiting.find(Part);  // most names wait under a name already awaited
     if (It == Books->Waiting.end()) It = Books->Waiting.try_emplace(std::string(Part)).first;
     TWaitList& List = It->second;
+    if (List.Head > List.Items.size() / 2) {  // drop the dead front
+      List.Items.erase(List.Items.begin(), List.Items.begin() + static_cast<std::ptrdiff_t>(List.Head));
+      List.Base += List.Head;
+      List.Head = 0;
+    }
     F.In[F.Count] = &*It;
     F.At[F.Count] = List.Base + List.Items.size();
     List.Items.push_back(TWait{&M, Key, &F, F.Count});
@@ -337,11 +344,6 @@ void Unfile(TFiled& F) {
     const size_t At = F.At[I] - List.Base;
     if (At == List.Head) {
       ++List.Head;
-      if (!List.Empty() && List.Head > List.Items.size() / 2) {  // drop the dead front
-        List.Items.erase(List.Items.begin(), List.Items.begin() + static_cast<std::ptrdiff_t>(List.Head));
-        List.Base += List.Head;
-        List.Head = 0;
-      }
     } else {
       if (At + 1 != List.Items.size()) {
         TWait& Moved = List.Items[At] = List.Items.back();
