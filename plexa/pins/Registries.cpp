@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <plexa/pins/SinkPin.h>
 #include <plexa/pins/SourcePin.h>
 #include <plexa/pins/StreamTypes.h>
+#include <plexa/platform/core/Cast.h>
 #include <plexa/platform/core/Text.h>
 #include <plexa/platform/forms/Forms.h>
 
@@ -95,7 +97,7 @@ namespace {
 
 enum TKind : int { Sink, Source, List };
 
-struct TMember;
+using detail::TMember;
 struct TFiled;
 
 // A pending name waiting under a component name: a sink's (Key nil) or one of a source's.
@@ -113,9 +115,11 @@ struct TNameHash {
 // The waits under one component name, in no particular order; the live ones are Items[Head]
 // on. The first live wait leaves by moving Head, without moving another wait into its place (a
 // pass retries names in the order they were filed, and the moved wait's member would be read
-// for nothing); the others leave as the last takes their place. A place counts from the first
-// wait ever kept here (Base: those dropped from the front), so that dropping the dead front
-// tells no wait of it. Most lists hold one wait or a few: a vector, not a deque.
+// for nothing); the others leave as the last takes their place. The dead front is dropped when a
+// wait joins and it is more than half the list (a list that only drains is freed when empty, and
+// its waits are never moved). A place counts from the first wait ever kept here (Base: those
+// dropped from the front), so that dropping the dead front tells no wait of it. Most lists hold
+// one wait or a few: a vector, not a deque.
 struct TWaitList {
   std::vector<TWait> Items;
   size_t Head = 0;  // Items before it have left
@@ -142,9 +146,11 @@ struct TSourceNames {
   std::unordered_map<std::string, TFiled, TNameHash, std::equal_to<>> Filed;
 };
 
+}  // namespace
+
 // Kept small (sinks are the many members, and a pass reads each one): what only sources need
-// lies apart.
-struct TMember {
+// lies apart. A sink points at its own (TPXSinkPin::Membership) while it is a member.
+struct detail::TMember {
   const cp::TComponent* Owner = nullptr;  // its key in Members
   const cp::TObject* Obj = nullptr;
   uint64_t Seq = 0;
@@ -158,6 +164,8 @@ struct TMember {
   TFiled SinkFiled;
   std::unique_ptr<TSourceNames> Names;  // sources: made with their first name
 };
+
+namespace {
 
 TSourceNames& NamesOf(TMember& M) {
   if (!M.Names) M.Names = std::make_unique<TSourceNames>();
@@ -184,6 +192,11 @@ struct TDueList {
   }
   // The first member after number Seq that is still there.
   TMember* After(uint64_t Seq);
+  // The member numbered Seq, which After answered last, has left: its entry is dropped at the
+  // end of the pass without a search.
+  void Gone(uint64_t Seq) {
+    if (Next > 0 && Next <= Entries.size() && Entries[Next - 1].Seq == Seq) Entries[Next - 1].Obj = nullptr;
+  }
 };
 
 // All of it, from the framework's start to its end. Pins may outlive the end (a program that
@@ -226,6 +239,7 @@ TBookkeeping::TMembers::iterator Find(const cp::TComponent* Owner, const cp::TOb
 template <class T>
 TMember* MemberOf(const T* Obj) {
   if (!Books) return nullptr;
+  if constexpr (std::is_same_v<T, TPXSinkPin>) return Obj->Membership;
   // A source retrying its names asks for itself again and again.
   if (Books->Last && Books->Last->Obj == Obj) return Books->Last;
   const auto It = Find(OwnerKey(Obj), Obj);
@@ -236,6 +250,7 @@ TMember* MemberOf(const T* Obj) {
 
 // The member that a due entry names, if it is still the one.
 TMember* Named(const TDueList::TEntry& E) {
+  if (!E.Obj) return nullptr;  // told gone (TDueList::Gone)
   const auto It = Find(E.Owner, E.Obj);
   return It != Books->Members.end() && It->second.Seq == E.Seq ? &It->second : nullptr;
 }
@@ -302,6 +317,11 @@ void File(TFiled& F, TMember& M, std::string_view Name, const std::string* Key) 
     auto It = Books->Waiting.find(Part);  // most names wait under a name already awaited
     if (It == Books->Waiting.end()) It = Books->Waiting.try_emplace(std::string(Part)).first;
     TWaitList& List = It->second;
+    if (List.Head > List.Items.size() / 2) {  // drop the dead front
+      List.Items.erase(List.Items.begin(), List.Items.begin() + static_cast<std::ptrdiff_t>(List.Head));
+      List.Base += List.Head;
+      List.Head = 0;
+    }
     F.In[F.Count] = &*It;
     F.At[F.Count] = List.Base + List.Items.size();
     List.Items.push_back(TWait{&M, Key, &F, F.Count});
@@ -324,11 +344,6 @@ void Unfile(TFiled& F) {
     const size_t At = F.At[I] - List.Base;
     if (At == List.Head) {
       ++List.Head;
-      if (!List.Empty() && List.Head > List.Items.size() / 2) {  // drop the dead front
-        List.Items.erase(List.Items.begin(), List.Items.begin() + static_cast<std::ptrdiff_t>(List.Head));
-        List.Base += List.Head;
-        List.Head = 0;
-      }
     } else {
       if (At + 1 != List.Items.size()) {
         TWait& Moved = List.Items[At] = List.Items.back();
@@ -448,6 +463,7 @@ void Register(const cp::TComponent* Owner, const cp::TObject* Obj, TKind Kind, b
   M.Obj = Obj;
   M.Seq = ++Books->NextSeq;
   M.Kind = Kind;
+  if (Kind == Sink) static_cast<TPXSinkPin*>(const_cast<cp::TObject*>(Obj))->Membership = &M;
   // A new member is retried by the next pass, as a rule: that pass may look at other roots
   // than the lookup that left it pending (see KeepPending for the exception).
   if (Due) MakeDue(M);
@@ -460,6 +476,8 @@ void Register(const cp::TComponent* Owner, const cp::TObject* Obj, TKind Kind, b
 void Unregister(TBookkeeping::TMembers::iterator It) {
   TMember& M = It->second;
   if (Books->Last == &M) Books->Last = nullptr;
+  // Only a live sink is a member: its destructor takes it out.
+  if (M.Kind == Sink) static_cast<TPXSinkPin*>(const_cast<cp::TObject*>(M.Obj))->Membership = nullptr;
   DropWaits(M);
   Books->Members.erase(It);
   // The registries may be empty now: the next pass says so.
@@ -503,17 +521,19 @@ bool MayReachOtherRoots(std::string_view Name) {
 }
 
 // Takes Obj out of Registry when it is the member registered as Seq (0: whichever).
+// Answers whether it did.
 template <class T>
-void Remove(cp::TList<T*>& Registry, const cp::TComponent* Owner, const cp::TObject* Obj,
+bool Remove(cp::TList<T*>& Registry, const cp::TComponent* Owner, const cp::TObject* Obj,
             TKind Kind, uint64_t Seq = 0) {
-  if (!Books) return;
+  if (!Books) return false;
   const auto It = Find(Owner, Obj);
-  if (It == Books->Members.end()) return;
+  if (It == Books->Members.end()) return false;
   const TMember& M = It->second;
-  if (M.Kind != Kind || (Seq != 0 && M.Seq != Seq)) return;
+  if (M.Kind != Kind || (Seq != 0 && M.Seq != Seq)) return false;
   const int32_t I = PositionIn(Registry, M);
   if (I >= 0) Registry.Delete(I);
   Unregister(It);
+  return true;
 }
 
 // The next name of Source to retry after the one held under Key (from the first when First):
@@ -554,7 +574,8 @@ void WalkDue(cp::TList<T*>& Registry, TKind Kind, F Retry) {
     T* Member = static_cast<T*>(const_cast<cp::TObject*>(Next->Obj));
     const cp::TComponent* Owner = OwnerKey(Member);  // read while the member surely lives
     // The retry may free the member, and a new one may take its address: the number tells.
-    if (Retry(Member) && Books) Remove(Registry, Owner, Member, Kind, Cursor);
+    if (Retry(Member) && Books && Remove(Registry, Owner, Member, Kind, Cursor))
+      Books->Due[Kind].Gone(Cursor);
   }
 }
 
@@ -645,8 +666,8 @@ void MemberChanged(const TPXPinList* Member) {
   if (TMember* M = MemberOf(Member)) MakeDue(*M);
 }
 
-void MemberChanged(const TPXPin* Member) {
-  TMember* M = MemberOf(Member);
+namespace {
+void PinChanged(TMember* M, const TPXPin* Member) {
   if (!M) return;
   MakeDue(*M);
   if (M->Kind == Sink) {
@@ -654,6 +675,19 @@ void MemberChanged(const TPXPin* Member) {
   } else if (M->Kind == Source && !static_cast<const TPXSourcePin*>(Member)->PendingSinkNames) {
     DropWaits(*M);
   }
+}
+}  // namespace
+
+void MemberChanged(const TPXPin* Member) {
+  // Pins take their stream types as they are made: a sink answers without a search.
+  if (auto* Sink = cp::CachedCast<TPXSinkPin>(const_cast<TPXPin*>(Member)))
+    PinChanged(MemberOf(Sink), Member);
+  else
+    PinChanged(MemberOf(Member), Member);
+}
+
+void MemberChanged(const TPXSinkPin* Member) {
+  PinChanged(MemberOf(Member), Member);
 }
 
 void RetryFailed(const TPXSinkPin* Member) {
@@ -816,6 +850,9 @@ void Finalization() {
     PendingSources = nullptr;
   }
   // Pins still alive keep their names, but nothing of the bookkeeping points at them.
+  if (Books)
+    for (auto& [Owner, M] : Books->Members)
+      if (M.Kind == Sink) static_cast<TPXSinkPin*>(const_cast<cp::TObject*>(M.Obj))->Membership = nullptr;
   delete Books;
   Books = nullptr;
   detail::Quiet = false;

@@ -123,6 +123,7 @@ void KeepPending(TPXSourcePin* Source, const std::string& Key, const std::string
                  bool Retried);
 // A member's pending state changed otherwise (names dropped, pins of a list, stream types).
 void MemberChanged(const TPXPin* Member);
+void MemberChanged(const TPXSinkPin* Member);
 void MemberChanged(const TPXPinList* Member);
 // A retry of Member ended with an error: whatever it left, the next pass retries it.
 void RetryFailed(const TPXSinkPin* Member);

@@ -64,6 +64,8 @@ TPXSinkPin::~TPXSinkPin() {
   Watchers.Clear();
   LinkChecks.Clear();
   if (DestroyWatch) *DestroyWatch = 0;
+  // Out of its registry while it is still a sink, as its record there points at it.
+  if (RegistriesCreated) RemoveFromRegistry(*PendingSinks, this);
   FSinkPin = false;  // no longer a sink while TPXPin's destructor runs
 }
 

@@ -15,6 +15,9 @@
 namespace plexa {
 
 class TPXSourcePin;
+namespace detail {
+struct TMember;
+}
 
 /// The input end of a link: linked to at most one source pin, it makes and drops every link.
 /// A sink pin class supports a stream type by deriving from the stream's interface and naming
@@ -158,6 +161,9 @@ class TPXSinkPin : public TPXPin {
   /// changing it.
   cp::TList<TPXPin*> LinkChecks;
   std::string PendingSourceName;  ///< the source's path name, not found yet
+  /// The registry's record of this sink while it is a member (kept by Registries.cpp alone), so
+  /// that a sink's record is found without a search.
+  detail::TMember* Membership = nullptr;
   std::string SourceStreamName;   ///< the source's stream name towards this sink, set at linking
   std::string StreamName;         ///< this sink's stream name towards its source, set at linking
   cp::TList<TPXPin*> Watchers;    ///< pins dropped from here when they die (ForgetPin)

@@ -5,6 +5,7 @@
 #include <plexa/pins/tests/TestPins.h>
 #include <plexa/platform/forms/Design.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -96,26 +97,33 @@ TEST_F(BookkeepingTest, WaitersLeaveTheIndexWhenTheirNameStopsBeingAwaited) {
 }
 
 // Many members wait under one component name and leave it in every order: the first, the last
-// and ones between; in the longer rows so many leave from the front that the list drops its dead
-// front, and those after it leave from their new places. When the name appears, exactly those
-// still waiting are retried and link.
+// and ones between; in the longer rows so many leave from the front that a member joining then
+// makes the list drop its dead front, and those after it leave from their new places. When the
+// name appears, exactly those still waiting are retried and link.
 TEST_F(BookkeepingTest, WaitersUnderOneNameLeaveInAnyOrder) {
   const struct {
     int N;
     std::vector<int> Leaving;
-  } Rows[] = {{8, {0, 1, 2, 3}},
-              {8, {7, 6, 5, 4}},
-              {8, {3, 4, 2, 5}},
-              {8, {1, 6, 3, 0}},
-              {12, {0, 1, 2, 3, 4, 5, 6, 10, 8}},
-              {12, {11, 0, 1, 2, 3, 4, 5, 6, 9, 7}}};
-  for (const auto& [N, Leaving] : Rows) {
+    size_t JoinAfter;  // one more member comes to wait after so many have left (none: SIZE_MAX)
+  } Rows[] = {{8, {0, 1, 2, 3}, SIZE_MAX},
+              {8, {7, 6, 5, 4}, SIZE_MAX},
+              {8, {3, 4, 2, 5}, SIZE_MAX},
+              {8, {1, 6, 3, 0}, SIZE_MAX},
+              {8, {0, 1, 2, 3, 4}, 3},
+              {12, {0, 1, 2, 3, 4, 5, 6, 10, 8}, 7},
+              {12, {11, 0, 1, 2, 3, 4, 5, 6, 9, 7}, 8}};
+  for (const auto& [N, Leaving, JoinAfter] : Rows) {
     SCOPED_TRACE(::testing::PrintToString(Leaving));
     std::vector<TValueSink*> Sinks;
     for (int I = 0; I < N; ++I) Sinks.push_back(PendingSink("HK" + std::to_string(I), "HS.Output"));
     std::vector<bool> Left(N, false), Freed(N, false);
     size_t Waiting = 0;  // for HT
+    size_t Joined = 0;
     for (size_t Step = 0; Step < Leaving.size(); ++Step) {
+      if (Step == JoinAfter) {
+        Sinks.push_back(PendingSink("HJ", "HS.Output"));
+        Joined = 1;
+      }
       const int I = Leaving[Step];
       // Alternately freed and sent to wait for another name.
       Freed[I] = Step % 2 == 0;
@@ -126,14 +134,17 @@ TEST_F(BookkeepingTest, WaitersUnderOneNameLeaveInAnyOrder) {
         ++Waiting;
       }
       Left[I] = true;
-      EXPECT_EQ(detail::WaitersUnder("HS"), static_cast<size_t>(N) - Step - 1);
+      EXPECT_EQ(detail::WaitersUnder("HS"), static_cast<size_t>(N) - Step - 1 + Joined);
     }
     THost* HS = THost::Make(Form, "HS", true, false);
     for (int I = 0; I < N; ++I)
       if (!Freed[I]) {
         EXPECT_EQ(Sinks[I]->IsConnected(), !Left[I]) << I;
       }
-    EXPECT_EQ(HS->Output->SinkCount(), N - static_cast<int>(Leaving.size()));
+    if (Joined) {
+      EXPECT_TRUE(Sinks.back()->IsConnected());
+    }
+    EXPECT_EQ(HS->Output->SinkCount(), N - static_cast<int>(Leaving.size()) + static_cast<int>(Joined));
     EXPECT_EQ(detail::WaitersUnder("HS"), 0u);
     EXPECT_EQ(detail::WaitersUnder("HT"), Waiting);
     while (Form->ComponentCount() > 0) cp::Free(Form->Components(0));

@@ -354,6 +354,24 @@ TEST_F(RegistriesTest, ANameGivenAgainIsRetriedAtTheNextPass) {
   }
 }
 
+// A stream type that a waiting sink takes may make its source acceptable: the next pass
+// retries it.
+TEST_F(RegistriesTest, ASinkThatTakesAStreamTypeIsRetriedAtTheNextPass) {
+  THost* HS = THost::Make(Form, "HS", false, false);
+  HS->Output = new TValueSource(HS, {IValueStream::IID});
+  THost* HK = THost::Make(Form, "HK", false, true);
+  HK->Input->AddStreamType(IOtherStream::IID, {});  // a stream the source does not take
+  EXPECT_FALSE(HK->Input->ConnectByName(nullptr, "HS.Output", true, true));
+  EXPECT_FALSE(HK->Input->IsConnected());
+  EXPECT_TRUE(detail::Quiet);
+  HK->Input->AddStreamType(IValueStream::IID, {});
+  EXPECT_FALSE(detail::Quiet);
+  EXPECT_TRUE(HK->Input->IsConnected());
+  EXPECT_EQ(HK->Input->SourcePin, HS->Output);
+  EXPECT_TRUE(HK->Input->PendingSourceName.empty());
+  while (Form->ComponentCount() > 0) cp::Free(Form->Components(0));
+}
+
 TEST_F(RegistriesTest, DesignTimePassesSearchTheApplicationsRootsOrTheComponentsOwn) {
   cp::Screen->RemoveForm(Form);  // a run-time pass would not see it
   TValueSink* K = PendingSink("HK", "HS.Output");
