@@ -8,7 +8,7 @@ namespace detail {
 
 constinit thread_local const char ThreadMark = 0;
 // Made while the program starts, on the thread that starts it.
-std::atomic<const void*> GuiThreadMark{&ThreadMark};
+std::atomic<const void*> GuiThreadMark{ThreadAddress()};
 
 void RaiseNotGuiThread(const char* What) {
   throw EThreadError(std::string(What) +
@@ -20,7 +20,7 @@ void RaiseNotGuiThread(const char* What) {
 }  // namespace detail
 
 void SetGuiThread() noexcept {
-  detail::GuiThreadMark.store(&detail::ThreadMark, std::memory_order_relaxed);
+  detail::GuiThreadMark.store(detail::ThreadAddress(), std::memory_order_relaxed);
 }
 
 }  // namespace cp

@@ -24,9 +24,22 @@ class EThreadError : public EInvalidOperation {
 };
 
 namespace detail {
-// A variable of every thread, and the GUI thread's one: a thread is the GUI thread when the two
-// are one, which takes no call to find out.
+// A thread's own address, and the GUI thread's one: a thread is the GUI thread when the two are
+// one. The thread pointer is one register read; the address of a variable of every thread is
+// the fallback, which code in a shared library gets from a call to the dynamic linker.
 extern constinit thread_local const char ThreadMark;
+#if defined(__has_builtin) && (defined(__x86_64__) || defined(__aarch64__))
+#if __has_builtin(__builtin_thread_pointer)
+#define PLX_DETAIL_THREAD_POINTER 1
+#endif
+#endif
+inline const void* ThreadAddress() noexcept {
+#ifdef PLX_DETAIL_THREAD_POINTER
+  return __builtin_thread_pointer();
+#else
+  return &ThreadMark;
+#endif
+}
 extern std::atomic<const void*> GuiThreadMark;
 [[noreturn]] void RaiseNotGuiThread(const char* What);
 }  // namespace detail
@@ -34,7 +47,7 @@ extern std::atomic<const void*> GuiThreadMark;
 /// Whether the calling thread is the GUI thread: the thread that started the program (that ran
 /// static initialisation, then main), unless SetGuiThread named another.
 inline bool IsGuiThread() noexcept {
-  return &detail::ThreadMark == detail::GuiThreadMark.load(std::memory_order_relaxed);
+  return detail::ThreadAddress() == detail::GuiThreadMark.load(std::memory_order_relaxed);
 }
 /// Makes the calling thread the GUI thread, for a program that runs its message loop on another
 /// thread than the one that started it; call it before the program's units start.
