@@ -167,6 +167,11 @@ struct detail::TMember {
 
 namespace {
 
+// The pin of a sink's member.
+TPXSinkPin& SinkOf(const TMember& M) {
+  return *static_cast<TPXSinkPin*>(const_cast<cp::TObject*>(M.Obj));
+}
+
 TSourceNames& NamesOf(TMember& M) {
   if (!M.Names) M.Names = std::make_unique<TSourceNames>();
   return *M.Names;
@@ -463,7 +468,7 @@ void Register(const cp::TComponent* Owner, const cp::TObject* Obj, TKind Kind, b
   M.Obj = Obj;
   M.Seq = ++Books->NextSeq;
   M.Kind = Kind;
-  if (Kind == Sink) static_cast<TPXSinkPin*>(const_cast<cp::TObject*>(Obj))->Membership = &M;
+  if (Kind == Sink) SinkOf(M).Membership = &M;
   // A new member is retried by the next pass, as a rule: that pass may look at other roots
   // than the lookup that left it pending (see KeepPending for the exception).
   if (Due) MakeDue(M);
@@ -477,7 +482,7 @@ void Unregister(TBookkeeping::TMembers::iterator It) {
   TMember& M = It->second;
   if (Books->Last == &M) Books->Last = nullptr;
   // Only a live sink is a member: its destructor takes it out.
-  if (M.Kind == Sink) static_cast<TPXSinkPin*>(const_cast<cp::TObject*>(M.Obj))->Membership = nullptr;
+  if (M.Kind == Sink) SinkOf(M).Membership = nullptr;
   DropWaits(M);
   Books->Members.erase(It);
   // The registries may be empty now: the next pass says so.
@@ -852,7 +857,7 @@ void Finalization() {
   // Pins still alive keep their names, but nothing of the bookkeeping points at them.
   if (Books)
     for (auto& [Owner, M] : Books->Members)
-      if (M.Kind == Sink) static_cast<TPXSinkPin*>(const_cast<cp::TObject*>(M.Obj))->Membership = nullptr;
+      if (M.Kind == Sink) SinkOf(M).Membership = nullptr;
   delete Books;
   Books = nullptr;
   detail::Quiet = false;
